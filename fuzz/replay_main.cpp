@@ -1,5 +1,6 @@
-// Replays fuzz inputs without libFuzzer: every file named on the command line, or every file inside a
-// named folder, goes once through LLVMFuzzerTestOneInput. The corpus thus also runs in ordinary builds.
+// Replays fuzz inputs without libFuzzer: every file named on the command line, or every file inside
+// a named folder, goes once through LLVMFuzzerTestOneInput. The corpus thus also runs in ordinary
+// builds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,7 +19,8 @@ int Replay(const std::filesystem::path& file) {
     std::fprintf(stderr, "cannot read %s\n", file.c_str());
     return 1;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   // A copy of exactly the file's size, so a read past the end is caught by the sanitizers.
   std::vector<uint8_t> exact(bytes.begin(), bytes.end());
   LLVMFuzzerTestOneInput(exact.data(), exact.size());

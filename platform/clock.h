@@ -28,7 +28,8 @@ Clock& SystemClock();
 class Timer {
  public:
   virtual ~Timer() = default;
-  /// (Re)starts the timer: the callback runs `interval` from now, and every `interval` when periodic.
+  /// (Re)starts the timer: the callback runs `interval` from now, and every `interval` when
+  /// periodic.
   virtual void Start(Millis interval, bool periodic) = 0;
   virtual void Stop() = 0;
   virtual bool IsActive() const = 0;

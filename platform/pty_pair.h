@@ -21,7 +21,8 @@ class PtyPair {
   PtyPair& operator=(const PtyPair&) = delete;
   ~PtyPair();
 
-  /// The master descriptor (owned). Give it to SerialDevice::Attach via ReleaseMaster() to hand over.
+  /// The master descriptor (owned). Give it to SerialDevice::Attach via ReleaseMaster() to hand
+  /// over.
   int master_fd() const { return master_; }
   int ReleaseMaster();
   /// The path a program opens, e.g. "/dev/pts/7".
@@ -30,7 +31,8 @@ class PtyPair {
  private:
   PtyPair() = default;
   int master_ = -1;
-  int slave_keepalive_ = -1;  // keeps the master from seeing EIO while no program has the slave open
+  int slave_keepalive_ =
+      -1;  // keeps the master from seeing EIO while no program has the slave open
   std::string slave_path_;
 };
 

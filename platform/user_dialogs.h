@@ -1,7 +1,7 @@
 #pragma once
 // How the core asks and tells the user without a windowing toolkit. The Qt programs answer with
-// message boxes and file dialogs; the CLI prints "CAPTION: TEXT" on stderr and takes default answers;
-// tests use FakeUserDialogs, which records everything shown and answers from a queue.
+// message boxes and file dialogs; the CLI prints "CAPTION: TEXT" on stderr and takes default
+// answers; tests use FakeUserDialogs, which records everything shown and answers from a queue.
 
 #include <optional>
 #include <string>

@@ -45,7 +45,8 @@ ReadRequest ReceiveFramer::Next(std::size_t arrived) {
     case State::kChecksum: {
       if (!complete) return Gap();
       const uint8_t* c = Candidate();
-      if (c[5] != FrameChecksum(c[1], c[2], static_cast<uint16_t>(PayloadLength()))) return Reject();
+      if (c[5] != FrameChecksum(c[1], c[2], static_cast<uint16_t>(PayloadLength())))
+        return Reject();
       // An empty payload is complete at once: go straight on to the end byte.
       const std::size_t length = PayloadLength();
       return length == 0 ? Request(State::kEnd, 1) : Request(State::kPayload, length);
@@ -66,8 +67,7 @@ ReadRequest ReceiveFramer::Next(std::size_t arrived) {
       candidate_ = 0;
       return RoomCheck();
 
-    case State::kNoRoom:
-      return RoomCheck();
+    case State::kNoRoom: return RoomCheck();
   }
   return RoomCheck();
 }
@@ -114,7 +114,8 @@ ReadRequest ReceiveFramer::Reject() {
   return Request(State::kHunt, 1);
 }
 
-// Delivers the first `count` bytes of R as raw runs of at most 340 bytes; the rest moves to the front.
+// Delivers the first `count` bytes of R as raw runs of at most 340 bytes; the rest moves to the
+// front.
 void ReceiveFramer::DeliverRaw(std::size_t count) {
   for (std::size_t done = 0; done < count;) {
     const std::size_t run = std::min(kMaxRawRun, count - done);

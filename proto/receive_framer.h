@@ -1,12 +1,12 @@
 #pragma once
 // ReceiveFramer: cuts the workbench's received byte stream into items, each either a complete valid
-// frame or a raw run of 1..340 bytes that belong to no frame. Every byte ends up in exactly one item,
-// in order.
+// frame or a raw run of 1..340 bytes that belong to no frame. Every byte ends up in exactly one
+// item, in order.
 //
 // It is a pull parser: it tells the reader where to read next and how many bytes (exactly the next
-// field of a frame), and the reader reports how many of them arrived. Fewer than requested is a gap:
-// the line went quiet, and whatever was collected so far turns into raw data. The reads land directly
-// in the framer's buffer, so nothing is copied until an item is delivered.
+// field of a frame), and the reader reports how many of them arrived. Fewer than requested is a
+// gap: the line went quiet, and whatever was collected so far turns into raw data. The reads land
+// directly in the framer's buffer, so nothing is copied until an item is delivered.
 
 #include <array>
 #include <cstddef>
@@ -45,12 +45,13 @@ class ReceiveFramer {
   ReceiveFramer(const ReceiveFramer&) = delete;
   ReceiveFramer& operator=(const ReceiveFramer&) = delete;
 
-  /// Reports how many bytes of the last request arrived and returns the next request. The first call
-  /// (before any read) and the call after a stop pass 0. Fewer bytes than requested is a gap.
+  /// Reports how many bytes of the last request arrived and returns the next request. The first
+  /// call (before any read) and the call after a stop pass 0. Fewer bytes than requested is a gap.
   ReadRequest Next(std::size_t arrived);
 
   /// The last call when the port closes: a gap in the current state, so a pending raw run is
-  /// delivered. Bytes that cannot be delivered for lack of room stay and go out after the next open.
+  /// delivered. Bytes that cannot be delivered for lack of room stay and go out after the next
+  /// open.
   void Finish();
 
   /// Back to hunting with nothing collected.
