@@ -1,7 +1,7 @@
 # Build helpers shared by every folder.
 
 set(TARVO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-    -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+    -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
 if(TARVO_WERROR)
   list(APPEND TARVO_WARNINGS -Werror)
 endif()

@@ -1,0 +1,211 @@
+// The transport over a real pty pair: the test plays the module on the master side.
+#include "vezazodir/transport/uart_port.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/fakes/fake_clock.h"
+#include "platform/fakes/fake_user_dialogs.h"
+#include "platform/pty_pair.h"
+#include "tests/support/hex.h"
+#include "vezazodir/main/packet_channel.h"
+
+namespace tarvo::vezazodir {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::DialogRecord;
+using testing::Bytes;
+
+// The main thread's message queue: notifications posted by the UART threads, taken in order.
+class Mailbox {
+ public:
+  void Post(Notification n) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(n);
+    }
+    cv_.notify_all();
+  }
+  bool Wait(Notification wanted, std::chrono::milliseconds timeout = 3s) {
+    std::unique_lock lock(mutex_);
+    const bool got = cv_.wait_for(lock, timeout, [&] {
+      return std::find(queue_.begin(), queue_.end(), wanted) != queue_.end();
+    });
+    if (got) queue_.erase(std::find(queue_.begin(), queue_.end(), wanted));
+    return got;
+  }
+  int Count(Notification n) {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count(queue_.begin(), queue_.end(), n));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<Notification> queue_;
+};
+
+class UartPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SerialStatus status;
+    auto pair = platform::PtyPair::Create(&status);
+    ASSERT_TRUE(pair) << status.message;
+    path_ = pair->slave_path();
+    ASSERT_TRUE(module_.Attach(pair->ReleaseMaster(), "module").ok());
+    pty_.emplace(std::move(*pair));
+  }
+  void TearDown() override { port_.UartClose(); }
+
+  bool Open() { return port_.UartOpenDevice(path_, 115200, 0); }
+  void ModuleSends(const std::vector<uint8_t>& bytes) {
+    ASSERT_EQ(module_.Write(bytes.data(), bytes.size(), 2000).bytes, bytes.size());
+  }
+  std::vector<uint8_t> ModuleReads(std::size_t count) {
+    std::vector<uint8_t> bytes(count);
+    bytes.resize(module_.Read(bytes.data(), count, {500, 3000}).bytes);
+    return bytes;
+  }
+  // Drains until `lines` log lines exist or the time is up.
+  void DrainUntil(std::size_t lines) {
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (log_.size() < lines && std::chrono::steady_clock::now() < end) {
+      if (mail_.Wait(Notification::kRxData, 200ms)) channel_.DrainReceived();
+    }
+  }
+
+  Mailbox mail_;
+  platform::FakeClock clock_;
+  platform::FakeUserDialogs dialogs_;
+  UartPort port_{[this](Notification n) { mail_.Post(n); }, clock_};
+  TrafficLog log_{dialogs_};
+  PacketChannel channel_{port_, log_, dialogs_};
+  platform::SerialDevice module_;
+  std::optional<platform::PtyPair> pty_;
+  std::string path_;
+};
+
+TEST_F(UartPortTest, ReceivesFramesAndRawRunsAndSendsPackets) {
+  log_.SetInterpretTraffic(false);
+  ASSERT_TRUE(Open());
+  ModuleSends(Bytes("41 42 02 43 00 01 00 44 00 03"));
+  DrainUntil(2);
+  ASSERT_EQ(log_.size(), 2u);
+  EXPECT_EQ(log_.Line(1), "Rx(RAW):  41,42");
+  EXPECT_EQ(log_.Line(0), "Rx(RAW):  02,43,00,01,00,44,00,03");
+
+  ASSERT_TRUE(channel_.SendPacket(Bytes("02 52 26 00 00 78 03")));
+  EXPECT_EQ(log_.Line(0), "Tx(RAW):  02,52,26,00,00,78,03");
+  EXPECT_EQ(ModuleReads(7), Bytes("02 52 26 00 00 78 03"));
+  EXPECT_TRUE(mail_.Wait(Notification::kTxDone));
+}
+
+TEST_F(UartPortTest, GapInsideFrameGivesRawData) {
+  log_.SetInterpretTraffic(false);
+  ASSERT_TRUE(Open());
+  ModuleSends(Bytes("02 43 05 02 00 4A 11"));
+  std::this_thread::sleep_for(300ms);  // the line goes quiet for longer than the 100 ms interval
+  ModuleSends(Bytes("22 03"));
+  DrainUntil(2);
+  ASSERT_EQ(log_.size(), 2u);
+  EXPECT_EQ(log_.Line(1), "Rx(RAW):  02,43,05,02,00,4A,11");
+  EXPECT_EQ(log_.Line(0), "Rx(RAW):  22,03");
+}
+
+TEST_F(UartPortTest, PacketsQueuedWhileClosedAreWrittenAfterOpen) {
+  log_.SetInterpretTraffic(false);
+  for (uint8_t i = 0; i < 10; ++i) ASSERT_TRUE(channel_.SendPacket(std::vector<uint8_t>{i}));
+  EXPECT_FALSE(channel_.SendPacket(Bytes("0A")));
+  EXPECT_EQ(dialogs_.records(),
+            std::vector<DialogRecord>{DialogRecord::Message("Could not allocate packet", "Error",
+                                                            platform::MessageIcon::kError)});
+  EXPECT_EQ(log_.size(), 10u);  // the refused packet is not logged
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(ModuleReads(10), Bytes("00 01 02 03 04 05 06 07 08 09"));
+}
+
+TEST_F(UartPortTest, Sends340BytesAndRefuses341) {
+  ASSERT_TRUE(Open());
+  std::vector<uint8_t> big(341, 0x55);
+  EXPECT_FALSE(channel_.SendPacket(big));
+  big.pop_back();
+  ASSERT_TRUE(channel_.SendPacket(big));
+  EXPECT_EQ(ModuleReads(340), big);
+}
+
+TEST_F(UartPortTest, EmptyPacketYieldsNoTxDone) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(channel_.SendPacket({}));
+  ASSERT_TRUE(channel_.SendPacket(Bytes("01")));
+  EXPECT_EQ(ModuleReads(1), Bytes("01"));
+  EXPECT_TRUE(mail_.Wait(Notification::kTxDone));
+  ASSERT_TRUE(channel_.SendPacket(Bytes("02")));  // the TxDone of "01" comes with this take
+  EXPECT_EQ(ModuleReads(1), Bytes("02"));
+  EXPECT_FALSE(mail_.Wait(Notification::kTxDone, 300ms) && mail_.Count(Notification::kTxDone) > 0);
+}
+
+TEST_F(UartPortTest, ReaderWaitsForRoomAndLosesNothing) {
+  log_.SetInterpretTraffic(false);
+  ASSERT_TRUE(Open());
+  std::vector<uint8_t> stream;
+  for (int i = 0; i < 30; ++i) {
+    const auto frame = Bytes("02 43 00 01 00 44 00 03");
+    stream.insert(stream.end(), frame.begin(), frame.end());
+    stream[stream.size() - 2] = static_cast<uint8_t>(i);
+  }
+  ModuleSends(stream);
+  std::this_thread::sleep_for(300ms);  // nobody drains: the reader stops with the queue full
+  DrainUntil(30);
+  ASSERT_EQ(log_.size(), 30u);
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_EQ(log_.Line(29 - i), "Rx(RAW):  02,43,00,01,00,44," +
+                                     testing::Hex(std::vector<uint8_t>{uint8_t(i)}.data(), 1) +
+                                     ",03");
+  }
+}
+
+TEST_F(UartPortTest, ReopenPausesAndKeepsWorking) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(clock_.sleeps(), std::vector<platform::Millis>{200ms});
+  ASSERT_TRUE(channel_.SendPacket(Bytes("42")));
+  EXPECT_EQ(ModuleReads(1), Bytes("42"));
+}
+
+TEST_F(UartPortTest, RefusesSpeedZeroAndMissingDevice) {
+  EXPECT_FALSE(port_.UartOpenDevice(path_, 0, 0));
+  EXPECT_FALSE(port_.UartIsOpen());
+  EXPECT_FALSE(port_.UartOpenDevice("/dev/does-not-exist", 115200, 0));
+  EXPECT_NE(port_.LastError().find("/dev/does-not-exist"), std::string::npos);
+}
+
+TEST_F(UartPortTest, OpenCloseCyclesWhileTrafficFlows) {
+  log_.SetInterpretTraffic(false);
+  std::atomic<bool> stop{false};
+  std::thread module([&] {
+    const auto frame = Bytes("02 43 00 01 00 44 00 03");
+    while (!stop) {
+      module_.Write(frame.data(), frame.size(), 100);
+      std::vector<uint8_t> sink(64);
+      module_.Read(sink.data(), sink.size(), {1, 1});
+    }
+  });
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    ASSERT_TRUE(Open());
+    for (int i = 0; i < 5; ++i) channel_.SendPacket(Bytes("02 52 26 00 00 78 03"));
+    if (mail_.Wait(Notification::kRxData, 50ms)) channel_.DrainReceived();
+    port_.UartClose();
+  }
+  stop = true;
+  module.join();
+  EXPECT_FALSE(port_.UartIsOpen());
+}
+
+}  // namespace
+}  // namespace tarvo::vezazodir

@@ -1,0 +1,138 @@
+#include "vezazodir/transport/uart_port.h"
+
+#include "platform/com_ports.h"
+
+namespace tarvo::vezazodir {
+
+namespace {
+constexpr platform::Millis kReopenPause{200};
+constexpr uint32_t kReadInterval = 100;
+constexpr uint32_t kReadSlack = 500;
+}  // namespace
+
+UartPort::UartPort(NotificationPoster poster, platform::Clock& clock)
+    : poster_(std::move(poster)), clock_(clock) {}
+
+UartPort::~UartPort() {
+  UartClose();
+}
+
+bool UartPort::UartOpen(uint8_t port_number, uint32_t speed, uint8_t line_options) {
+  platform::SerialStatus status;
+  const auto path = platform::ComPortDevice(port_number, &status);
+  if (!path) {
+    if (UartIsOpen()) UartClose();
+    last_error_ = status.message;
+    return false;
+  }
+  return UartOpenDevice(*path, speed, line_options);
+}
+
+bool UartPort::UartOpenDevice(const std::string& path, uint32_t speed, uint8_t line_options) {
+  if (UartIsOpen()) {
+    UartClose();
+    clock_.Sleep(kReopenPause);
+  }
+  if (speed == 0) {
+    last_error_ = path + ": a speed of 0 bit/s is not possible";
+    return false;
+  }
+  if (auto status = device_.Open(path); !status) {
+    last_error_ = status.message;
+    return false;
+  }
+  const auto status = device_.Configure(LineSettingsFor(speed, line_options));
+  if (!status && status.error != ERANGE) {  // a speed close to the asked one still works
+    last_error_ = status.message;
+    device_.Close();
+    return false;
+  }
+  last_error_.clear();
+  rts_by_program_ = SplitLineOptions(line_options).rts_mode == RtsMode::kHighLevelDriver;
+  millis_per_byte_ = MillisPerByte(speed);
+  receive_room_.Reset();
+  transmit_ready_.Reset();
+  open_.store(true, std::memory_order_release);
+  reader_ = std::thread([this] { ReaderThread(); });
+  writer_ = std::thread([this] { WriterThread(); });
+  receive_room_.Signal();
+  return true;
+}
+
+void UartPort::UartClose() {
+  if (!open_.exchange(false, std::memory_order_acq_rel)) return;
+  device_.Close();  // ends a read or write in progress at once
+  receive_room_.Signal();
+  if (reader_.joinable()) reader_.join();
+  transmit_ready_.Signal();
+  if (writer_.joinable()) writer_.join();
+}
+
+void UartPort::UartSetBreak(bool on) {
+  if (UartIsOpen()) device_.SetBreak(on);
+}
+
+void UartPort::UartSetRts(bool on) {
+  if (UartIsOpen()) device_.SetRts(on);
+}
+
+void UartPort::CommitTransmit() {
+  if (transmit_.Commit()) transmit_ready_.Signal();
+}
+
+bool UartPort::TakeReceived(QueueItem& item) {
+  bool freed = false;
+  const bool got = receive_.Take(item, freed);
+  if (freed) receive_room_.Signal();
+  return got;
+}
+
+void UartPort::FramerSink::DeliverItem(proto::ItemKind kind, std::span<const uint8_t> bytes) {
+  port_.receive_.Deliver(kind, bytes);
+  if (!port_.rx_posted_.exchange(true, std::memory_order_acq_rel)) {
+    port_.poster_(Notification::kRxData);
+  }
+}
+
+void UartPort::ReaderThread() {
+  proto::ReadRequest request = framer_.Next(0);
+  while (UartIsOpen()) {
+    if (request.stop()) {
+      if (rts_by_program_) device_.SetRts(false);
+      receive_room_.Wait();
+      if (!UartIsOpen()) break;
+      if (rts_by_program_) device_.SetRts(true);
+      request = framer_.Next(0);
+      continue;
+    }
+    const uint64_t total = uint64_t{millis_per_byte_} * request.count + kReadSlack;
+    const platform::ReadTimeouts timeouts{kReadInterval, total >= platform::kNoDeadline
+                                                             ? platform::kNoDeadline
+                                                             : static_cast<uint32_t>(total)};
+    const auto result = device_.Read(request.where, request.count, timeouts);
+    if (result.bytes == 0 && !UartIsOpen()) break;
+    request = framer_.Next(result.bytes);
+  }
+  framer_.Finish();
+}
+
+void UartPort::WriterThread() {
+  bool last_write_complete = false;
+  while (UartIsOpen()) {
+    std::span<const uint8_t> packet;
+    const bool got = transmit_.Take(packet);
+    if (last_write_complete) poster_(Notification::kTxDone);
+    last_write_complete = false;
+    if (!got) {
+      transmit_ready_.Wait();
+      continue;
+    }
+    if (packet.empty()) continue;  // nothing reaches the line, and no TxDone follows
+    const auto result = device_.Write(packet.data(), packet.size(), platform::kNoDeadline);
+    last_write_complete = result.status.ok() && result.bytes == packet.size();
+  }
+  // Free the slot of the last write, but leave packets still queued for the next open.
+  transmit_.Release();
+}
+
+}  // namespace tarvo::vezazodir
