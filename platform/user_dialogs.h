@@ -3,6 +3,7 @@
 // message boxes and file dialogs; the CLI prints "CAPTION: TEXT" on stderr and takes default
 // answers; tests use FakeUserDialogs, which records everything shown and answers from a queue.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
