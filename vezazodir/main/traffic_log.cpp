@@ -15,6 +15,22 @@ void AppendRawLine(std::string& out, std::string_view prefix, std::span<const ui
   }
 }
 
+void MakeRxLine(std::string& out, std::span<const uint8_t> bytes, proto::ItemKind kind,
+                PacketInterpreter* interpreter) {
+  if (kind == proto::ItemKind::kFrame && interpreter != nullptr &&
+      interpreter->InterpretPacket(bytes, false, out)) {
+    return;
+  }
+  out.clear();
+  AppendRawLine(out, kRxRawPrefix, bytes);
+}
+
+void MakeTxLine(std::string& out, std::span<const uint8_t> bytes, PacketInterpreter* interpreter) {
+  if (interpreter != nullptr && interpreter->InterpretPacket(bytes, true, out)) return;
+  out.clear();
+  AppendRawLine(out, kTxRawPrefix, bytes);
+}
+
 void TrafficLog::LogLine(std::string_view text) {
   newest_ = (newest_ + kLogLineLimit - 1) % kLogLineLimit;
   lines_[newest_].assign(text);  // over the oldest line once the list is full
@@ -29,34 +45,18 @@ void TrafficLog::LogLine(std::string_view text) {
   if (lines_changed_) lines_changed_();
 }
 
-void TrafficLog::LogRaw(std::string_view prefix, std::span<const uint8_t> bytes) {
-  line_buffer_.clear();
-  AppendRawLine(line_buffer_, prefix, bytes);
-  LogLine(line_buffer_);
-}
-
 void TrafficLog::LogRx(std::span<const uint8_t> bytes, proto::ItemKind kind) {
   if (binary_.IsOpen()) {
     const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (const int error = binary_.Append(raw); error != 0) WriteFailed(binary_, error);
   }
-  if (interpret_ && kind == proto::ItemKind::kFrame && interpreter_ != nullptr) {
-    if (interpreter_->InterpretPacket(bytes, false, line_buffer_)) {
-      LogLine(line_buffer_);
-      return;
-    }
-  }
-  LogRaw(kRxRawPrefix, bytes);
+  MakeRxLine(line_buffer_, bytes, kind, interpret_ ? interpreter_ : nullptr);
+  LogLine(line_buffer_);
 }
 
 void TrafficLog::LogTx(std::span<const uint8_t> bytes) {
-  if (interpret_ && interpreter_ != nullptr) {
-    if (interpreter_->InterpretPacket(bytes, true, line_buffer_)) {
-      LogLine(line_buffer_);
-      return;
-    }
-  }
-  LogRaw(kTxRawPrefix, bytes);
+  MakeTxLine(line_buffer_, bytes, interpret_ ? interpreter_ : nullptr);
+  LogLine(line_buffer_);
 }
 
 void TrafficLog::Clear() {

@@ -25,6 +25,13 @@ inline constexpr std::string_view kTxRawPrefix = "Tx(RAW):  ";
 /// Appends `prefix` and the bytes as upper-case hex pairs separated by ",".
 void AppendRawLine(std::string& out, std::string_view prefix, std::span<const uint8_t> bytes);
 
+/// The line shown for a received item: decoded when it is a frame and `interpreter` (null when
+/// interpretation is off) can decode it, else raw. `out` is replaced.
+void MakeRxLine(std::string& out, std::span<const uint8_t> bytes, proto::ItemKind kind,
+                PacketInterpreter* interpreter);
+/// The line shown for a sent packet, well formed or not. `out` is replaced.
+void MakeTxLine(std::string& out, std::span<const uint8_t> bytes, PacketInterpreter* interpreter);
+
 class TrafficLog {
  public:
   explicit TrafficLog(platform::UserDialogs& dialogs) : dialogs_(dialogs) {}
@@ -69,7 +76,6 @@ class TrafficLog {
   void CopyAll(platform::Clipboard& clipboard) const;
 
  private:
-  void LogRaw(std::string_view prefix, std::span<const uint8_t> bytes);
   void WriteFailed(platform::AppendFile& file, int error);
 
   platform::UserDialogs& dialogs_;

@@ -64,6 +64,18 @@ bool TransmitQueue::Commit() {
   return true;
 }
 
+bool TransmitQueue::CanReserve(std::size_t count) const {
+  return count <= kSlotCapacity &&
+         slots_[write_.load(std::memory_order_relaxed)].state.load(std::memory_order_acquire) ==
+             SlotState::kFree;
+}
+
+bool TransmitQueue::Idle() const {
+  return std::all_of(slots_.begin(), slots_.end(), [](const QueueSlot& slot) {
+    return slot.state.load(std::memory_order_acquire) == SlotState::kFree;
+  });
+}
+
 void TransmitQueue::FreeTaken() {
   const std::size_t r = read_.load(std::memory_order_relaxed);
   if (slots_[r].state.load(std::memory_order_relaxed) == SlotState::kTaken) {

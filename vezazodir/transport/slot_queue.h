@@ -59,6 +59,10 @@ class TransmitQueue {
   std::span<uint8_t> Reserve(std::size_t count);
   /// Main thread: hands the reserved slot to the writer. False when nothing was reserved.
   bool Commit();
+  /// Main thread: whether Reserve(count) would succeed now.
+  bool CanReserve(std::size_t count) const;
+  /// Main thread: every slot free, so everything queued has been written (or attempted).
+  bool Idle() const;
   /// Writer thread: frees the slot of the previous take and returns the next ready packet, if any.
   bool Take(std::span<const uint8_t>& packet);
   /// Writer thread: frees the slot of the previous take without taking another. Used when the

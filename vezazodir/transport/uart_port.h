@@ -51,6 +51,8 @@ class UartPort {
   /// is woken, and CommitTransmit so the writer is woken.
   std::span<uint8_t> ReserveTransmit(std::size_t count) { return transmit_.Reserve(count); }
   void CommitTransmit();
+  bool CanQueue(std::size_t count) const { return transmit_.CanReserve(count); }
+  bool TransmitIdle() const { return transmit_.Idle(); }
   bool TakeReceived(QueueItem& item);
   /// Main thread, first thing when handling kRxData: later items post a new notification.
   void ResetRxNotification() { rx_posted_.exchange(false, std::memory_order_acq_rel); }

@@ -1,0 +1,126 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+
+#include "cli/cli_dialogs.h"
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/hex_input.h"
+#include "proto/receive_framer.h"
+#include "vezazodir/main/definition_files.h"
+#include "vezazodir/main/traffic_log.h"
+
+namespace tarvo::cli {
+namespace {
+
+struct DecodeOptions {
+  std::optional<std::string> defs;
+  bool raw = false;
+  bool sent = false;
+  std::optional<std::string> packet;
+  std::string file;
+};
+
+// Prints the log line of every item, through one large output buffer.
+class LinePrinter : public proto::ReceiveItemSink {
+ public:
+  explicit LinePrinter(vezazodir::PacketInterpreter* interpreter) : interpreter_(interpreter) {
+    out_.reserve(kFlushAt + 4096);
+  }
+  ~LinePrinter() override { Flush(); }
+  void DeliverItem(proto::ItemKind kind, std::span<const uint8_t> bytes) override {
+    vezazodir::MakeRxLine(line_, bytes, kind, interpreter_);
+    out_.append(line_).push_back('\n');
+    if (out_.size() >= kFlushAt) Flush();
+  }
+  bool HasRoomForTwoItems() override { return true; }
+  void Flush() {
+    std::fwrite(out_.data(), 1, out_.size(), stdout);
+    out_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kFlushAt = 1 << 20;
+  vezazodir::PacketInterpreter* interpreter_;
+  std::string line_;
+  std::string out_;
+};
+
+bool ReadAll(const std::string& name, std::vector<uint8_t>& bytes) {
+  if (name == "-") {
+    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    return true;
+  }
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const auto size = in.tellg();
+  in.seekg(0);
+  if (size > 0) bytes.resize(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return true;
+}
+
+int RunDecode(const DecodeOptions& options) {
+  CliDialogs dialogs;
+  vezazodir::DefinitionFiles definitions;
+  vezazodir::PacketInterpreter* interpreter = nullptr;
+  if (!options.raw) {
+    std::optional<std::filesystem::path> folder;
+    if (options.defs) folder = *options.defs;
+    const auto kind =
+        options.sent ? vezazodir::DefinitionKind::kCommand : vezazodir::DefinitionKind::kEvent;
+    if (!definitions.LoadOne(kind, dialogs, folder)) return kExitFailure;
+    interpreter = &definitions;
+  }
+
+  if (options.packet) {
+    const auto bytes = ParseHexInput(*options.packet);
+    if (!bytes) throw UsageError{"--packet: not hex pairs: \"" + *options.packet + "\""};
+    std::string line;
+    if (options.sent) {
+      vezazodir::MakeTxLine(line, *bytes, interpreter);
+    } else {
+      vezazodir::MakeRxLine(line, *bytes, proto::ItemKind::kFrame, interpreter);
+    }
+    std::printf("%s\n", line.c_str());
+    return kExitOk;
+  }
+
+  if (options.file.empty()) throw UsageError{"give a FILE (or - for stdin) or --packet HEX"};
+  std::vector<uint8_t> bytes;
+  if (!ReadAll(options.file, bytes)) {
+    std::fprintf(stderr, "tarvo decode: cannot read %s: %s\n", options.file.c_str(),
+                 std::strerror(errno));
+    return kExitFailure;
+  }
+  LinePrinter printer(interpreter);
+  proto::ReceiveFramer framer(printer);
+  proto::FeedStream(framer, bytes);
+  return kExitOk;
+}
+
+}  // namespace
+
+void AddDecodeCommand(CLI::App& app, int& result) {
+  auto options = std::make_shared<DecodeOptions>();
+  CLI::App* command = app.add_subcommand(
+      "decode",
+      "Print the log line of every item the receive framer cuts from FILE (or stdin, -), taken as "
+      "one continuous stream that ends in a gap; or, with --packet, the line of one packet.");
+  command->add_option("FILE", options->file, "captured bytes; - for stdin");
+  command->add_option("--packet", options->packet, "one packet in hex, taken as it is");
+  command->add_flag("--sent", options->sent, "with --packet: log it as a sent packet");
+  command->add_option("--defs", options->defs, "folder holding Command.def and Event.def");
+  command->add_flag("--raw", options->raw, "interpretation off: every line raw");
+  command->get_option("--sent")->needs(command->get_option("--packet"));
+  command->get_option("FILE")->excludes(command->get_option("--packet"));
+  command->callback([options, &result] { result = RunDecode(*options); });
+}
+
+}  // namespace tarvo::cli

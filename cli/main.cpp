@@ -1,0 +1,35 @@
+// tarvo: the workbench's core on the command line.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+
+#ifndef TARVO_VERSION
+#define TARVO_VERSION "0.0.0.0"
+#endif
+
+int main(int argc, char** argv) {
+  using namespace tarvo::cli;
+  CLI::App app{"tarvo: monitor, decode and send Tarvo module packets from the command line"};
+  app.set_version_flag("--version", TARVO_VERSION);
+  app.require_subcommand(1);
+  int result = kExitOk;
+  AddMonitorCommand(app, result);
+  AddDecodeCommand(app, result);
+  AddDefsCommand(app, result);
+  AddPortsCommand(app, result);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return app.exit(e);  // --help, --version
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return kExitUsage;
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "tarvo: %s\n", e.message.c_str());
+    return kExitUsage;
+  }
+  return result;
+}

@@ -1,0 +1,92 @@
+#include "cli/port_session.h"
+
+#include "platform/clock.h"
+#include "platform/com_ports.h"
+#include "vezazodir/transport/line_options.h"
+
+namespace tarvo::cli {
+
+using namespace std::chrono_literals;
+
+void AddPortOptions(CLI::App& command, PortOptions& options) {
+  command.add_option("--port", options.port, "COMn (see ports.ini) or a device path")->required();
+  command.add_option("--speed", options.speed, "line speed in bit/s")
+      ->capture_default_str()
+      ->check(CLI::Range(1u, 0xFFFFFFFFu));
+  command.add_option("--parity", options.parity, "parity")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"none", "odd", "even"}));
+  command.add_option("--stop-bits", options.stop_bits, "stop bits")
+      ->capture_default_str()
+      ->check(CLI::IsMember({1, 2}));
+  command.add_flag("--no-cts", options.no_cts, "no CTS output flow control");
+  command.add_option("--rts", options.rts, "RTS mode: low-level driver, high-level driver, manual")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"low", "high", "manual"}));
+  command.add_option("--defs", options.defs, "folder holding Command.def and Event.def");
+  command.add_flag("--raw", options.raw, "interpretation off: every line raw");
+  command.add_flag("--log", options.log, "also write TarvoVezazodir.log in the working directory");
+}
+
+PortSession::PortSession() : port_(loop_.Poster(), platform::SystemClock()) {
+  log_.SetInterpreter(&definitions_);
+  log_.SetLineAdded([](std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+  });
+}
+
+PortSession::~PortSession() {
+  port_.UartClose();
+  log_.CloseFiles();
+}
+
+bool PortSession::Start(const PortOptions& options) {
+  log_.SetInterpretTraffic(!options.raw);
+  if (!options.raw) {
+    std::optional<std::filesystem::path> folder;
+    if (options.defs) folder = *options.defs;
+    if (!definitions_.Load(dialogs_, folder)) return false;
+  }
+  platform::SerialStatus status;
+  const auto path = platform::ResolvePortName(options.port, &status);
+  vezazodir::LineOptionFields fields;
+  fields.parity = options.parity == "odd" ? 1 : options.parity == "even" ? 2 : 0;
+  fields.stop_bits = static_cast<uint8_t>(options.stop_bits);
+  fields.cts_flow = !options.no_cts;
+  fields.rts_mode = options.rts == "high"     ? vezazodir::RtsMode::kHighLevelDriver
+                    : options.rts == "manual" ? vezazodir::RtsMode::kManual
+                                              : vezazodir::RtsMode::kLowLevelDriver;
+  if (!path || !port_.UartOpenDevice(*path, options.speed, vezazodir::MakeLineOptions(fields))) {
+    dialogs_.ShowMessage("Cannot open UART", "Transport error", platform::MessageIcon::kError);
+    std::fprintf(stderr, "%s\n", path ? port_.LastError().c_str() : status.message.c_str());
+    return false;
+  }
+  if (options.log) log_.SetAsciiLog(true);
+  return true;
+}
+
+void PortSession::Pump(std::chrono::milliseconds timeout) {
+  loop_.Wait(timeout);
+  while (auto notification = loop_.NextNotification()) {
+    if (*notification == vezazodir::Notification::kRxData) {
+      channel_.DrainReceived();
+    } else if (on_tx_done_) {
+      on_tx_done_();
+    }
+  }
+  std::fflush(stdout);
+}
+
+void PortSession::Finish(std::chrono::milliseconds linger) {
+  while (!loop_.Interrupted() && !port_.TransmitIdle()) Pump(20ms);
+  const auto end = std::chrono::steady_clock::now() + linger;
+  while (!loop_.Interrupted()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left <= 0ms) break;
+    Pump(left);
+  }
+}
+
+}  // namespace tarvo::cli

@@ -1,0 +1,71 @@
+#pragma once
+// PortSession: what the workbench has around its UART, for a command-line run: the port with its
+// threads, the traffic log printed to stdout oldest first, the definition files, and the loop that
+// delivers the UART threads' notifications on the main thread.
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "cli/cli_dialogs.h"
+#include "cli/event_loop.h"
+#include "vezazodir/main/definition_files.h"
+#include "vezazodir/main/packet_channel.h"
+#include "vezazodir/main/traffic_log.h"
+#include "vezazodir/transport/uart_port.h"
+
+namespace tarvo::cli {
+
+struct PortOptions {
+  std::string port;  // "COMn" or a device path
+  uint32_t speed = 115200;
+  std::string parity = "none";
+  int stop_bits = 1;
+  bool no_cts = false;
+  std::string rts = "low";
+  std::optional<std::string> defs;
+  bool raw = false;
+  bool log = false;
+};
+
+/// Adds --port, --speed, --parity, --stop-bits, --no-cts, --rts, --defs, --raw, --log.
+void AddPortOptions(CLI::App& command, PortOptions& options);
+
+class PortSession {
+ public:
+  PortSession();
+  ~PortSession();
+
+  /// Loads the definitions (unless raw), opens the port, switches the ASCII log on when asked.
+  /// False after printing why.
+  bool Start(const PortOptions& options);
+
+  /// Waits up to `timeout` and handles whatever arrived: received items are drained into the log
+  /// (and printed), TxDone goes to `on_tx_done`.
+  void Pump(std::chrono::milliseconds timeout);
+  void SetTxDoneHandler(std::function<void()> handler) { on_tx_done_ = std::move(handler); }
+
+  /// Pumps until everything queued has been written, then for `linger` more.
+  void Finish(std::chrono::milliseconds linger);
+
+  EventLoop& loop() { return loop_; }
+  vezazodir::UartPort& port() { return port_; }
+  vezazodir::PacketChannel& channel() { return channel_; }
+  vezazodir::TrafficLog& log() { return log_; }
+  CliDialogs& dialogs() { return dialogs_; }
+
+ private:
+  CliDialogs dialogs_;
+  EventLoop loop_;
+  vezazodir::UartPort port_;
+  vezazodir::DefinitionFiles definitions_;
+  vezazodir::TrafficLog log_{dialogs_};
+  vezazodir::PacketChannel channel_{port_, log_, dialogs_};
+  std::function<void()> on_tx_done_;
+};
+
+}  // namespace tarvo::cli
