@@ -26,8 +26,8 @@ bool DefinitionFiles::LoadOne(DefinitionKind kind, platform::UserDialogs& dialog
 
 bool DefinitionFiles::Load(platform::UserDialogs& dialogs,
                            const std::optional<std::filesystem::path>& folder) {
-  return LoadOne(DefinitionKind::kCommand, dialogs, folder) &&
-         LoadOne(DefinitionKind::kEvent, dialogs, folder);
+  return LoadOne(DefinitionKind::kEvent, dialogs, folder) &&
+         LoadOne(DefinitionKind::kCommand, dialogs, folder);
 }
 
 const DefinitionSet& DefinitionFiles::Set(DefinitionKind kind) const {

@@ -24,7 +24,8 @@ std::filesystem::path LocateDefinitionFile(DefinitionKind kind,
 
 class DefinitionFiles : public PacketInterpreter {
  public:
-  /// Loads both sets; false (after the message) when a file could not be read.
+  /// Loads the event set and, when that succeeded, the command set; false (after the message)
+  /// when a file could not be read.
   bool Load(platform::UserDialogs& dialogs,
             const std::optional<std::filesystem::path>& folder = std::nullopt);
   /// Loads one set only (the CLI's listing needs one).
