@@ -65,9 +65,8 @@ bool TransmitQueue::Commit() {
 }
 
 bool TransmitQueue::CanReserve(std::size_t count) const {
-  return count <= kSlotCapacity &&
-         slots_[write_.load(std::memory_order_relaxed)].state.load(std::memory_order_acquire) ==
-             SlotState::kFree;
+  return count <= kSlotCapacity && slots_[write_.load(std::memory_order_relaxed)].state.load(
+                                       std::memory_order_acquire) == SlotState::kFree;
 }
 
 bool TransmitQueue::Idle() const {
