@@ -10,5 +10,12 @@ void AddMonitorCommand(CLI::App& app, int& result);
 void AddDecodeCommand(CLI::App& app, int& result);
 void AddDefsCommand(CLI::App& app, int& result);
 void AddPortsCommand(CLI::App& app, int& result);
+void AddPatchCommand(CLI::App& app, int& result);
+void AddEepromCommand(CLI::App& app, int& result);
+void AddSendFileCommand(CLI::App& app, int& result);
+void AddSdpCommand(CLI::App& app, int& result);
+void AddDirCommand(CLI::App& app, int& result);
+void AddFillCommand(CLI::App& app, int& result);
+void AddSendCommand(CLI::App& app, int& result);
 
 }  // namespace tarvo::cli

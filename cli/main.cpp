@@ -20,6 +20,13 @@ int main(int argc, char** argv) {
   AddDecodeCommand(app, result);
   AddDefsCommand(app, result);
   AddPortsCommand(app, result);
+  AddPatchCommand(app, result);
+  AddEepromCommand(app, result);
+  AddSendFileCommand(app, result);
+  AddSdpCommand(app, result);
+  AddDirCommand(app, result);
+  AddFillCommand(app, result);
+  AddSendCommand(app, result);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {

@@ -85,9 +85,13 @@ function(add_tarvo_fuzzer name)
 endfunction()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt, in name order.
+# A folder named gui is left out when the Qt programs are not built.
 macro(tarvo_add_child_dirs)
   file(GLOB _children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT _children)
+  if(NOT TARVO_GUI)
+    list(REMOVE_ITEM _children gui)
+  endif()
   foreach(_child ${_children})
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt)
       add_subdirectory(${_child})

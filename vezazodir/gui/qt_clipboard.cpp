@@ -1,0 +1,18 @@
+#include "vezazodir/gui/qt_clipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "vezazodir/gui/qt_text.h"
+
+namespace tarvo::vezazodir {
+
+std::string QtClipboard::Text() const {
+  return ToUtf8(QGuiApplication::clipboard()->text());
+}
+
+void QtClipboard::SetText(std::string_view text) {
+  QGuiApplication::clipboard()->setText(FromUtf8(text));
+}
+
+}  // namespace tarvo::vezazodir

@@ -1,0 +1,123 @@
+#include "vezazodir/gui/traffic_log_view.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QStyledItemDelegate>
+
+#include "vezazodir/gui/traffic_log_model.h"
+
+namespace tarvo::vezazodir {
+namespace {
+
+// Decoded lines can be long; the list scrolls sideways over a fixed 17000 pixels, as wide as the
+// longest line a packet of 340 bytes gives, instead of measuring every line.
+constexpr int kScrollExtent = 17000;
+
+class WideLineDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {kScrollExtent, QStyledItemDelegate::sizeHint(option, index).height()};
+  }
+};
+
+bool IsCopyKey(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers modifiers =
+      event.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+  return modifiers == Qt::ControlModifier &&
+         (event.key() == Qt::Key_C || event.key() == Qt::Key_Insert);
+}
+
+bool IsCopyAllKey(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers modifiers =
+      event.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+  return modifiers == Qt::ControlModifier && event.key() == Qt::Key_A;
+}
+
+}  // namespace
+
+TrafficLogView::TrafficLogView(TrafficLog& log, platform::Clipboard& clipboard, QWidget* parent)
+    : QListView(parent),
+      log_(log),
+      clipboard_(clipboard),
+      model_(new TrafficLogModel(log, this)),
+      menu_(new QMenu(this)) {
+  setObjectName(QStringLiteral("TlLog"));
+  setModel(model_);
+  setItemDelegate(new WideLineDelegate(this));
+  setUniformItemSizes(true);  // one measured row lays out all of them
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+  menu_->setObjectName(QStringLiteral("PopupMenu_TlLog"));
+  interpret_ = AddAction("InterpretTraffic", tr("&Interpret Traffic"), true);
+  menu_->addSeparator();
+  QAction* clear = AddAction("Clearlog1", tr("&Clear log"), false);
+  menu_->addSeparator();
+  ascii_ = AddAction("SavelogtofileASCII", tr("&Save log to file (ASCII)"), true);
+  menu_->addSeparator();
+  send_binary_ = AddAction("Sendbinaryfile", tr("S&end binary file"), false);
+  binary_rx_ = AddAction("SaveRxdatainbinaryfile", tr("S&ave Rx data in binary file"), true);
+  // The binary file sender comes with the tools; until then its item is there but disabled.
+  send_binary_->setEnabled(false);
+
+  connect(interpret_, &QAction::triggered, this, [this](bool on) { log_.SetInterpretTraffic(on); });
+  connect(clear, &QAction::triggered, this, [this] {
+    log_.Clear();
+    model_->CatchUp();
+  });
+  connect(ascii_, &QAction::triggered, this,
+          [this](bool on) { ascii_->setChecked(log_.SetAsciiLog(on)); });
+  connect(binary_rx_, &QAction::triggered, this,
+          [this](bool on) { binary_rx_->setChecked(log_.SetBinaryRxFile(on)); });
+  connect(send_binary_, &QAction::triggered, this, &TrafficLogView::sendBinaryFileRequested);
+  connect(menu_, &QMenu::aboutToShow, this, &TrafficLogView::RefreshChecks);
+  RefreshChecks();
+}
+
+QAction* TrafficLogView::AddAction(const char* name, const QString& text, bool checkable) {
+  QAction* action = menu_->addAction(text);
+  action->setObjectName(QLatin1String(name));
+  action->setCheckable(checkable);
+  return action;
+}
+
+void TrafficLogView::RefreshChecks() {
+  interpret_->setChecked(log_.InterpretTraffic());
+  ascii_->setChecked(log_.AsciiLogOn());
+  binary_rx_->setChecked(log_.BinaryRxOn());
+}
+
+int TrafficLogView::SelectedLogIndex() const {
+  const QModelIndexList selected = selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? -1 : model_->LogIndex(selected.front().row());
+}
+
+void TrafficLogView::keyPressEvent(QKeyEvent* event) {
+  if (IsCopyKey(*event)) {
+    if (log_.CopyLine(SelectedLogIndex(), clipboard_)) event->accept();
+    return;
+  }
+  if (IsCopyAllKey(*event)) {
+    log_.CopyAll(clipboard_);
+    event->accept();
+    return;
+  }
+  // Typing would jump to a line starting with the letter; the list has no use for that.
+  const QString text = event->text();
+  if (!text.isEmpty() && text.front().isPrint()) {
+    event->accept();
+    return;
+  }
+  QListView::keyPressEvent(event);
+}
+
+void TrafficLogView::contextMenuEvent(QContextMenuEvent* event) {
+  menu_->exec(event->globalPos());
+}
+
+}  // namespace tarvo::vezazodir

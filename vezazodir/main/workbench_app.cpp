@@ -1,0 +1,111 @@
+#include "vezazodir/main/workbench_app.h"
+
+#include <filesystem>
+
+#include "platform/data_dirs.h"
+#include "vezazodir/main/program_version.h"
+
+namespace tarvo::vezazodir {
+
+using platform::MessageIcon;
+
+WorkbenchApp::WorkbenchApp(WorkbenchOptions options, platform::UserDialogs& dialogs,
+                           platform::Clipboard& clipboard, platform::Clock& clock,
+                           NotificationPoster poster, WorkbenchWindow& window)
+    : options_(std::move(options)),
+      dialogs_(dialogs),
+      window_(window),
+      status_text_(kUartInitialStatus),
+      settings_(options_.settings_path),
+      port_(std::move(poster), clock),
+      log_(dialogs),
+      channel_(port_, log_, dialogs),
+      link_(port_, channel_, clock),
+      editor_(dialogs, clipboard, link_),
+      directory_(dialogs, editor_) {
+  log_.SetInterpreter(&definitions_);
+}
+
+WorkbenchApp::~WorkbenchApp() {
+  port_.UartClose();
+  log_.CloseFiles();
+}
+
+bool WorkbenchApp::Start() {
+  settings_readable_ = settings_.Load();
+  log_.SetInterpretTraffic(settings_.InterpretTraffic());
+  const std::string last_file = settings_.LastFile();
+  directory_.SetCurrentDirectoryFile(last_file);
+  LoadStartDirectory(last_file);
+
+  if (!settings_readable_) {
+    dialogs_.ShowMessage("Error while loading the settings!", "Error", MessageIcon::kError);
+  }
+  LoadUartSettings(settings_.ini(), uart_settings_);
+
+  window_.SetCaption(MainWindowCaption(options_.version));
+  window_.SetVersionText(VersionText(options_.version));
+
+  if (!definitions_.Load(dialogs_, options_.definitions_folder)) return false;
+  ApplyUartSettings();
+  return true;
+}
+
+void WorkbenchApp::LoadStartDirectory(const std::string& last_file) {
+  // A first start finds no commands.dir in the working directory: the shipped sample stands in,
+  // quietly. Saving still goes to the Save dialog's name, never over the sample.
+  std::error_code error;
+  if (last_file == kDefaultDirectoryFile && !std::filesystem::exists(last_file, error)) {
+    if (const auto sample = platform::FindShippedFile(kDefaultDirectoryFile)) {
+      directory_.LoadCommandDirectory(sample->string());
+      return;
+    }
+  }
+  directory_.LoadCommandDirectory(last_file);
+}
+
+bool WorkbenchApp::Shutdown() {
+  if (shut_down_) return true;
+  if (!directory_.AskToSaveChanges()) return false;
+  log_.CloseFiles();
+  port_.UartClose();
+  SetStatus(std::string(kUartNotOpenStatus));
+  SaveSettings();
+  shut_down_ = true;
+  return true;
+}
+
+void WorkbenchApp::SaveSettings() {
+  settings_.SetInterpretTraffic(log_.InterpretTraffic());
+  settings_.SetLastFile(directory_.OpenDialogFileName());
+  if (!settings_.Save()) {
+    dialogs_.ShowMessage("Ini file could not be saved!\nFile is write protected", "Warning",
+                         MessageIcon::kWarning);
+  }
+  SaveUartSettings(settings_.ini(), uart_settings_);
+  if (!settings_.Save()) {
+    dialogs_.ShowMessage(
+        "Error while saving the settings!\nSee if the \"settings.ini\" file is read only!", "Error",
+        MessageIcon::kError);
+  }
+}
+
+void WorkbenchApp::HandleNotification(Notification notification) {
+  if (notification == Notification::kRxData) {
+    channel_.DrainReceived();
+  } else if (tx_done_) {
+    tx_done_();
+  }
+}
+
+bool WorkbenchApp::ApplyUartSettings() {
+  SetStatus(vezazodir::ApplyUartSettings(uart_settings_, port_, dialogs_));
+  return port_.UartIsOpen();
+}
+
+void WorkbenchApp::SetStatus(std::string text) {
+  status_text_ = std::move(text);
+  window_.SetStatusText(status_text_);
+}
+
+}  // namespace tarvo::vezazodir
