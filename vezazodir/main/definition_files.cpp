@@ -30,6 +30,11 @@ bool DefinitionFiles::Load(platform::UserDialogs& dialogs,
          LoadOne(DefinitionKind::kCommand, dialogs, folder);
 }
 
+void DefinitionFiles::Unload(platform::UserDialogs& dialogs) {
+  UnloadDefinitions(events_, dialogs);
+  UnloadDefinitions(commands_, dialogs);
+}
+
 const DefinitionSet& DefinitionFiles::Set(DefinitionKind kind) const {
   return kind == DefinitionKind::kCommand ? commands_ : events_;
 }

@@ -32,6 +32,10 @@ class DefinitionFiles : public PacketInterpreter {
   bool LoadOne(DefinitionKind kind, platform::UserDialogs& dialogs,
                const std::optional<std::filesystem::path>& folder = std::nullopt);
 
+  /// Frees the event set, then the command set (program end). A structure without members on the
+  /// way shows "Error while unloading events" or "... commands".
+  void Unload(platform::UserDialogs& dialogs);
+
   const DefinitionSet& commands() const { return commands_; }
   const DefinitionSet& events() const { return events_; }
   const DefinitionSet& Set(DefinitionKind kind) const;

@@ -71,6 +71,7 @@ bool WorkbenchApp::Shutdown() {
   port_.UartClose();
   SetStatus(std::string(kUartNotOpenStatus));
   SaveSettings();
+  definitions_.Unload(dialogs_);
   shut_down_ = true;
   return true;
 }
