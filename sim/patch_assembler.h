@@ -18,7 +18,9 @@ namespace tarvo::sim {
 
 class PatchAssembler {
  public:
+  /// `limits` are read at every packet, so they must outlive the assembler.
   explicit PatchAssembler(const PatchLimits& limits) : limits_(limits) {}
+  explicit PatchAssembler(PatchLimits&& limits) = delete;
 
   /// One WRITE_ROM_PATCH payload; returns the status for its confirm.
   uint8_t Take(std::span<const uint8_t> packet);

@@ -57,7 +57,11 @@ class Reader {
   }
   int64_t Integer(int64_t min, int64_t max) const {
     int64_t number = 0;
-    if (value_.is_number_integer()) {
+    if (value_.is_number_unsigned()) {
+      const auto value = value_.get<uint64_t>();
+      if (value > static_cast<uint64_t>(max)) Fail(fmt::format("expected {} to {}", min, max));
+      number = static_cast<int64_t>(value);
+    } else if (value_.is_number_integer()) {
       number = value_.get<int64_t>();
     } else if (value_.is_string()) {
       // "0x1101" reads better than 4353 for UUIDs, handles and addresses.
@@ -248,6 +252,9 @@ Scenario ParseScenario(std::string_view text, const std::string& name,
       }
     }
     throw ScenarioError(fmt::format("{}: line {}, column {}: not valid JSON", name, line, column));
+  } catch (const json::exception&) {
+    // The parser also throws out_of_range, for a number too large to hold.
+    throw ScenarioError(fmt::format("{}: not valid JSON: a number is too large", name));
   }
   const Reader root(name, document, "");
   root.Object({"module", "devices"});

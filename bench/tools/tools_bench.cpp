@@ -65,22 +65,26 @@ void PacedRun(const std::string& file, std::size_t size) {
       RunProgram({TARVO_BINARY, "send-file", "--port", sim.device(), "--speed", "921600", file}, "",
                  TimeoutMs(size, kBits / kBitsPerByte));
   const double host_seconds = Seconds(Clock::now() - start);
+  // tarvo ends when its last chunk is written into the pty; the simulator takes what the pty still
+  // holds at line speed, well within two seconds.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
   const std::string report = sim.Stop();
   const double line_seconds = static_cast<double>(size) * kBitsPerByte / kBits;
-  std::printf("paced, 921600 bit/s line (%zu bytes, line time %.2f s)\n", size, line_seconds);
-  std::printf("  tarvo send-file: exit %d, %.2f s, %s", result.exit_code, host_seconds,
-              result.out.c_str());
-  std::printf("  line utilisation, whole run:            %.4f\n", line_seconds / host_seconds);
+  std::printf("paced: velda-sim in raw sink mode at 921600 bit/s (%zu bytes, line time %.2f s)\n",
+              size, line_seconds);
+  std::printf("  tarvo send-file: exit %d, %.2f s with process start, %s", result.exit_code,
+              host_seconds, result.out.c_str());
   std::smatch m;
   if (std::regex_search(report, m, std::regex("sink: ([0-9]+) bytes in ([0-9.]+) s"))) {
     const double bytes = std::stod(m[1]);
     const double sim_seconds = std::stod(m[2]);
-    std::printf("  line utilisation, first to last byte:   %.4f (velda-sim took %.0f bytes)\n",
-                bytes * kBitsPerByte / kBits / sim_seconds, bytes);
+    std::printf("  velda-sim took %.0f of %zu bytes in %.3f s, first to last byte\n", bytes, size,
+                sim_seconds);
+    std::printf("  line utilisation (file bytes over line time): %.4f   target: at least 0.98\n\n",
+                bytes * kBitsPerByte / kBits / sim_seconds);
   } else {
-    std::printf("  velda-sim printed no sink report\n");
+    std::printf("  velda-sim printed no sink report\n\n");
   }
-  std::printf("  target: at least 0.98\n\n");
 }
 
 // Reads the master side of a pty pair until `size` bytes arrived; returns when they did.

@@ -338,7 +338,6 @@ class MainFormTest : public QObject {
     QFile file(bench.WorkingFile(QStringLiteral("TarvoVezazodir.log")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("before\r\nafter\r\n"));
-    QVERIFY(!MenuAction(bench.form().logView(), "Sendbinaryfile")->isEnabled());
   }
 
   void menusAndCaptions() {
@@ -350,10 +349,12 @@ class MainFormTest : public QObject {
     QStringList menus;
     for (QAction* action : bench.form().menuBar()->actions()) menus << action->text();
     QCOMPARE(menus, (QStringList{"&File", "&Tools", "&Configuration", "&About"}));
-    for (const char* tool : {"CreateServiceRecord1", "ROMPatch1", "ViewEeprom1"}) {
-      QVERIFY2(!MenuAction(bench.form(), tool)->isEnabled(), tool);
+    QStringList tools;
+    for (QAction* action : bench.form().menuBar()->actions().at(1)->menu()->actions()) {
+      tools << action->text();
     }
-    QVERIFY(MenuAction(bench.form(), "ShowCommandDefinitions1")->isEnabled());
+    QCOMPARE(tools, (QStringList{"Show &Command Definitions", "Show &Event Definitions",
+                                 "Create &Service Record", "&ROM Patch", "View Ee&prom"}));
   }
 
   void definitionViewerListsTheSet() {

@@ -127,11 +127,26 @@ class ModelsTest : public QObject {
     TrafficLog log(dialogs);
     TrafficLogModel model(log);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    AddLines(log, 0, 200);
+    AddLines(log, 0, 50);
     QCOMPARE(inserted.count(), 0);
     QTRY_COMPARE(inserted.count(), 1);
     QCOMPARE(inserted.front().at(1).toInt(), 0);
-    QCOMPARE(inserted.front().at(2).toInt(), 199);
+    QCOMPARE(inserted.front().at(2).toInt(), 49);
+  }
+
+  void logRowsInViewStayFilledDuringAFlood() {
+    platform::FakeUserDialogs dialogs;
+    TrafficLog log(dialogs);
+    TrafficLogModel model(log);
+    Tester tester(&model, Tester::FailureReportingMode::QtTest);
+    // No event loop runs in between, as when drains follow each other faster than the timer.
+    for (int n = 0; n < 5000; ++n) {
+      log.LogLine(Line(n).toStdString());
+      QVERIFY(model.rowCount() == 0 || !RowText(model, 0).isEmpty());
+    }
+    QVERIFY(model.LogIndex(0) < static_cast<int>(TrafficLogModel::kCatchUpLines));
+    const int filled = static_cast<int>(kLogLineLimit - TrafficLogModel::kCatchUpLines);
+    for (int row = 0; row < filled; ++row) QVERIFY(!RowText(model, row).isEmpty());
   }
 
   void logSelectionFollowsItsLine() {

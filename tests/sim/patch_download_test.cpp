@@ -175,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
     RowName<FailCase>);
 
 TEST(PatchSplit, MetaDataSplitBetweenPacketsIsRefused) {
-  PatchAssembler assembler(PatchLimits{});
+  const PatchLimits limits;
+  PatchAssembler assembler(limits);
   const std::vector<uint8_t> file = BuildPatchFile(TwoSegments());
   const auto packets = CutLikeWorkbench(file);
   // The first segment's meta data cut after 10 bytes.
@@ -187,7 +188,8 @@ TEST(PatchSplit, MetaDataSplitBetweenPacketsIsRefused) {
 }
 
 TEST(PatchSplit, BytesAfterTheCheckSumAreRefused) {
-  PatchAssembler assembler(PatchLimits{});
+  const PatchLimits limits;
+  PatchAssembler assembler(limits);
   auto packets = CutLikeWorkbench(BuildPatchFile(TwoSegments()));
   packets.back().push_back(0);
   uint8_t last = 1;

@@ -71,6 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
     Errors, BadScenarios,
     ::testing::Values(
         BadCase{"not-json", "{\n  \"module\": {,\n}", "s.json: line 2, column 14: not valid JSON"},
+        BadCase{"number-too-large", R"({"module": {"timing": {"page_ms": 1e999}}})",
+                "s.json: not valid JSON: a number is too large"},
+        BadCase{"huge-unsigned",
+                R"({"devices": [{"address": "00:00:00:00:00:01", "rssi": 18446744073709551615}]})",
+                "s.json: /devices/0/rssi: expected -128 to 127"},
         BadCase{"root-not-object", "[]", "s.json: /: expected an object"},
         BadCase{"unknown-top-key", R"({"modul": {}})", "s.json: /modul: unknown key"},
         BadCase{"bad-address", R"({"devices": [{"address": "00:11"}]})",

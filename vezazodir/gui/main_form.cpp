@@ -13,7 +13,11 @@
 #include "vezazodir/gui/command_tree_view.h"
 #include "vezazodir/gui/config_form.h"
 #include "vezazodir/gui/definition_form.h"
+#include "vezazodir/gui/eeprom_form.h"
+#include "vezazodir/gui/file_sender_form.h"
+#include "vezazodir/gui/patch_form.h"
 #include "vezazodir/gui/qt_text.h"
+#include "vezazodir/gui/sdp_wizard_form.h"
 #include "vezazodir/gui/send_string_box.h"
 #include "vezazodir/gui/traffic_log_view.h"
 #include "vezazodir/gui/uart_notification_poster.h"
@@ -80,6 +84,7 @@ TMainForm::TMainForm(WorkbenchOptions options, platform::UserDialogs& dialogs,
   config_ = new TConfigForm(
       app_->uart_settings(), [this] { app_->ApplyUartSettings(); }, this);
   about_ = new TAboutBox(this);
+  BuildTools(clock);
   BuildMenus();
   resize(kDesignWidth, kDesignHeight);
   CentreOnScreen();
@@ -125,10 +130,13 @@ void TMainForm::BuildMenus() {
   connect(AddMenuAction(tools, "ShowEventDefinitions1", tr("Show &Event Definitions")),
           &QAction::triggered, this,
           [this] { TDefinitionForm::ShowModal(app_->definitions().events(), dialogs_, this); });
-  // The service record wizard, the patch download and the EEPROM viewer come with the tools.
-  AddMenuAction(tools, "CreateServiceRecord1", tr("Create &Service Record"))->setEnabled(false);
-  AddMenuAction(tools, "ROMPatch1", tr("&ROM Patch"))->setEnabled(false);
-  AddMenuAction(tools, "ViewEeprom1", tr("View Ee&prom"))->setEnabled(false);
+  connect(AddMenuAction(tools, "CreateServiceRecord1", tr("Create &Service Record")),
+          &QAction::triggered, this, [this] { ShowTool(sdp_); });
+  connect(AddMenuAction(tools, "ROMPatch1", tr("&ROM Patch")), &QAction::triggered, this, [this] {
+    if (auto path = PatchDownload::ChooseFile(dialogs_)) patch_->ShowFile(*path);
+  });
+  connect(AddMenuAction(tools, "ViewEeprom1", tr("View Ee&prom")), &QAction::triggered, this,
+          [this] { ShowTool(eeprom_); });
 
   QMenu* configuration = menuBar()->addMenu(tr("&Configuration"));
   configuration->setObjectName(QStringLiteral("Configuration1"));
@@ -138,6 +146,35 @@ void TMainForm::BuildMenus() {
   QAction* about = menuBar()->addAction(tr("&About"));
   about->setObjectName(QStringLiteral("About1"));
   connect(about, &QAction::triggered, about_, &QDialog::exec);
+}
+
+void TMainForm::BuildTools(platform::Clock& clock) {
+  const SendPacketFunction send = [this](std::span<const uint8_t> frame) {
+    return app_->channel().SendPacket(frame);
+  };
+  patch_ = new TPatchForm(send, timers_, dialogs_, this);
+  eeprom_ = new TEepromForm(send, timers_, dialogs_, this);
+  sender_ = new TFileSenderForm(send, clock, timers_, dialogs_, this);
+  sdp_ = new TCreateSdpRecordForm(
+      dialogs_,
+      [this](std::span<const uint8_t> frame) { app_->editor().LoadPacketIntoEditor(frame); }, this);
+  app_->channel().SetPatchConfirmHandler([this](uint8_t status) { patch_->OnConfirm(status); });
+  app_->channel().SetNvsConfirmHandler(
+      [this](std::span<const uint8_t> payload) { eeprom_->OnConfirm(payload); });
+  app_->SetTxDoneHandler([this] { sender_->OnTxDone(); });
+  // The log view leaves its "S&end binary file" item disabled until a sender is there.
+  if (auto* send_file = log_->findChild<QAction*>(QStringLiteral("Sendbinaryfile"))) {
+    send_file->setEnabled(true);
+  }
+  connect(log_, &TrafficLogView::sendBinaryFileRequested, this, [this] {
+    if (auto path = FileSender::ChooseFile(dialogs_)) sender_->Start(*path);
+  });
+}
+
+void TMainForm::ShowTool(QWidget* tool) {
+  tool->show();
+  tool->raise();
+  tool->activateWindow();
 }
 
 void TMainForm::CentreOnScreen() {

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/user_dialogs.h"
+#include "vezazodir/gui/qt_timer_factory.h"
 #include "vezazodir/main/workbench_app.h"
 
 class QAction;
@@ -20,6 +21,10 @@ class CommandTreeView;
 class SendStringBox;
 class TAboutBox;
 class TConfigForm;
+class TCreateSdpRecordForm;
+class TEepromForm;
+class TFileSenderForm;
+class TPatchForm;
 class TrafficLogView;
 
 class TMainForm final : public QMainWindow, private WorkbenchWindow {
@@ -43,6 +48,10 @@ class TMainForm final : public QMainWindow, private WorkbenchWindow {
   TConfigForm& configForm() const { return *config_; }
   TAboutBox& aboutBox() const { return *about_; }
   QLabel& statusPanel() const { return *status_; }
+  TPatchForm& patchForm() const { return *patch_; }
+  TEepromForm& eepromForm() const { return *eeprom_; }
+  TFileSenderForm& fileSenderForm() const { return *sender_; }
+  TCreateSdpRecordForm& sdpWizardForm() const { return *sdp_; }
 
   static constexpr int kDesignWidth = 776;
   static constexpr int kDesignHeight = 447;
@@ -57,6 +66,8 @@ class TMainForm final : public QMainWindow, private WorkbenchWindow {
 
   void Deliver(Notification notification);
   void BuildMenus();
+  void BuildTools(platform::Clock& clock);
+  static void ShowTool(QWidget* tool);
   QAction* AddMenuAction(QMenu* menu, const char* name, const QString& text);
   void CentreOnScreen();
 
@@ -68,6 +79,11 @@ class TMainForm final : public QMainWindow, private WorkbenchWindow {
   TConfigForm* config_ = nullptr;
   TAboutBox* about_ = nullptr;
   QLabel* status_ = nullptr;
+  QtTimerFactory timers_;
+  TPatchForm* patch_ = nullptr;
+  TEepromForm* eeprom_ = nullptr;
+  TFileSenderForm* sender_ = nullptr;
+  TCreateSdpRecordForm* sdp_ = nullptr;
   bool draining_ = false;
   bool drain_again_ = false;
 };

@@ -42,7 +42,14 @@ QVariant TrafficLogModel::data(const QModelIndex& index, int role) const {
 }
 
 void TrafficLogModel::LinesChanged() {
-  if (!refresh_.isActive()) refresh_.start();
+  // Rows show lines by their age at the last catch-up; once that many lines have come in, the
+  // newest rows would point past the ring and show empty. Catching up in time keeps them filled
+  // even when a flood adds lines faster than the window paints.
+  if (ArrivedSinceCatchUp() >= kCatchUpLines) {
+    CatchUp();
+  } else if (!refresh_.isActive()) {
+    refresh_.start();
+  }
 }
 
 void TrafficLogModel::CatchUp() {

@@ -1,10 +1,13 @@
 #include "vezazodir/gui/traffic_log_view.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "vezazodir/gui/traffic_log_model.h"
 
@@ -17,10 +20,39 @@ constexpr int kScrollExtent = 17000;
 
 class WideLineDelegate final : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit WideLineDelegate(QWidget* view) : QStyledItemDelegate(view) {
+    // The narrowest characters a line holds, so a cut line still reaches the right edge.
+    const QFontMetrics metrics(view->font());
+    narrowest_ = metrics.averageCharWidth();
+    for (const QChar c : QStringLiteral(" ,.:;!|'il1()[]")) {
+      narrowest_ = std::min(narrowest_, metrics.horizontalAdvance(c));
+    }
+    narrowest_ = std::max(narrowest_, 1);
+  }
+
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     return {kScrollExtent, QStyledItemDelegate::sizeHint(option, index).height()};
   }
+
+  // A decoded line can be hundreds of characters long and only its start is in view. Laying out
+  // just the part that can show keeps painting cheap while a flood repaints the list many times a
+  // second.
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    if (view != nullptr) {
+      const int visible = view->viewport()->width() - option.rect.x();
+      const qsizetype room = visible / narrowest_ + 2;
+      if (item.text.size() > room) item.text.truncate(room);
+    }
+    const QStyle* style = view != nullptr ? view->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, option.widget);
+  }
+
+ private:
+  int narrowest_ = 1;
 };
 
 bool IsCopyKey(const QKeyEvent& event) {

@@ -2,8 +2,8 @@
 // PatchDownload: the core of the "Firmware Patch" window (TPatchForm). When the window is shown it
 // reads, lists and verifies the patch file; "&Go" sends the WRITE_ROM_PATCH requests one at a time,
 // each after the module's confirm with status 1, with TimerPatchTimeout (1000 ms) watching every
-// confirm. Every end of the window (downloaded, failed, timed out, damaged file) is one message box
-// and a call of the close callback; the window then closes and calls Close().
+// confirm. Every end of the window (downloaded, failed, timed out, a file that fails its checks) is
+// one message box and a call of the close callback; the window then closes and calls Close().
 //
 // Threads: the main thread only (buttons, the timer, and confirms from DrainReceived).
 
