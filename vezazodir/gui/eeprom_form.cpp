@@ -5,8 +5,10 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "vezazodir/gui/qt_text.h"
 #include "vezazodir/gui/tool_widgets.h"
@@ -15,6 +17,8 @@ namespace tarvo::vezazodir {
 namespace {
 
 constexpr int kDesignHeight = 460;
+constexpr int kTextMargin = 6;     // the text's margin inside its frame
+constexpr int kWindowMargin = 12;  // the layout's margin
 
 // Dump lines hold 8-bit character codes; the window's character set shows each as one character.
 QString FromLatin1(std::string_view line) {
@@ -52,7 +56,11 @@ TEepromForm::TEepromForm(SendPacketFunction send, platform::TimerFactory& timers
   layout->addLayout(bottom);
   setMinimumWidth(kEepromMinWidth);
   setMaximumWidth(kEepromMaxWidth);
-  resize(kEepromMinWidth, kDesignHeight);
+  // Wide enough for a whole dump line in whatever fixed-pitch font stands in for the family.
+  const int line_width = dump_->fontMetrics().horizontalAdvance(FromUtf8(kEepromInitialLine)) +
+                         dump_->verticalScrollBar()->sizeHint().width() +
+                         2 * (dump_->frameWidth() + kTextMargin) + 2 * kWindowMargin;
+  resize(std::clamp(line_width, kEepromMinWidth, kEepromMaxWidth), kDesignHeight);
 
   reader_.SetLinesAdded([this](std::span<const std::string> lines) { AddLines(lines); });
   reader_.SetChanged([this] { ShowState(); });

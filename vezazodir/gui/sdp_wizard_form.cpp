@@ -6,13 +6,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "vezazodir/gui/qt_text.h"
 
 namespace tarvo::vezazodir {
 namespace {
 
-constexpr int kIntroHeight = 150;
+constexpr int kIntroMargin = 6;  // the text's margin inside its frame
 
 }  // namespace
 
@@ -32,7 +33,17 @@ TCreateSdpRecordForm::TCreateSdpRecordForm(platform::UserDialogs& dialogs, LoadP
   QStringList lines;
   for (std::string_view line : SdpWizard::IntroLines()) lines << FromUtf8(line);
   intro->setPlainText(lines.join(QLatin1Char('\n')));
-  intro->setFixedHeight(kIntroHeight);
+  // The lines are broken where they should be: the box shows them whole, none wrapped.
+  intro->setLineWrapMode(QPlainTextEdit::NoWrap);
+  intro->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  intro->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  int widest = 0;
+  for (const QString& line : lines) {
+    widest = std::max(widest, intro->fontMetrics().horizontalAdvance(line));
+  }
+  const int frame = 2 * (intro->frameWidth() + kIntroMargin);
+  intro->setFixedSize(widest + frame,
+                      intro->fontMetrics().lineSpacing() * static_cast<int>(lines.size()) + frame);
 
   auto* group = new QGroupBox(FromUtf8(kSdpProfileGroup), this);
   group->setObjectName(QStringLiteral("RadioGroup_Profile"));
