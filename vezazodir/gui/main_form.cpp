@@ -162,10 +162,6 @@ void TMainForm::BuildTools(platform::Clock& clock) {
   app_->channel().SetNvsConfirmHandler(
       [this](std::span<const uint8_t> payload) { eeprom_->OnConfirm(payload); });
   app_->SetTxDoneHandler([this] { sender_->OnTxDone(); });
-  // The log view leaves its "S&end binary file" item disabled until a sender is there.
-  if (auto* send_file = log_->findChild<QAction*>(QStringLiteral("Sendbinaryfile"))) {
-    send_file->setEnabled(true);
-  }
   connect(log_, &TrafficLogView::sendBinaryFileRequested, this, [this] {
     if (auto path = FileSender::ChooseFile(dialogs_)) sender_->Start(*path);
   });

@@ -94,8 +94,6 @@ TrafficLogView::TrafficLogView(TrafficLog& log, platform::Clipboard& clipboard, 
   menu_->addSeparator();
   send_binary_ = AddAction("Sendbinaryfile", tr("S&end binary file"), false);
   binary_rx_ = AddAction("SaveRxdatainbinaryfile", tr("S&ave Rx data in binary file"), true);
-  // The binary file sender comes with the tools; until then its item is there but disabled.
-  send_binary_->setEnabled(false);
 
   connect(interpret_, &QAction::triggered, this, [this](bool on) { log_.SetInterpretTraffic(on); });
   connect(clear, &QAction::triggered, this, [this] {
