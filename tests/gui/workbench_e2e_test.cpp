@@ -5,13 +5,20 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
+#include <fstream>
 
 #include "tests/gui/gui_test_support.h"
+#include "tests/vezazodir/tools/patch_builder.h"
 #include "vezazodir/gui/command_tree_model.h"
 #include "vezazodir/gui/command_tree_view.h"
+#include "vezazodir/gui/eeprom_form.h"
+#include "vezazodir/gui/file_sender_form.h"
+#include "vezazodir/gui/patch_form.h"
 #include "vezazodir/gui/traffic_log_view.h"
 
 namespace tarvo::vezazodir {
@@ -106,6 +113,52 @@ class WorkbenchE2eTest : public QObject {
       confirmed = confirmed || (lines[i].startsWith(confirm) && lines[i].endsWith('\r'));
     }
     QVERIFY2(confirmed, "the decoded confirm is not in the log file after the request");
+  }
+
+  // The tools from the workbench's menus, each against the simulator.
+  void toolsFromTheMenusWorkAgainstTheSimulator() {
+    Simulator sim;
+    QVERIFY2(!sim.device().empty(), "velda-sim did not name its device");
+    WorkbenchSetup setup;
+    setup.device = sim.device();
+    setup.commands = kCommands;
+    Workbench bench(setup);
+    QVERIFY(bench.started());
+    auto action = [&](QWidget& owner, const char* name) {
+      return owner.findChild<QAction*>(QLatin1String(name));
+    };
+
+    // EEPROM: the whole 8192 bytes, block by block, into the dump.
+    action(bench.form(), "ViewEeprom1")->trigger();
+    TEepromForm& eeprom = bench.form().eepromForm();
+    QTRY_COMPARE_WITH_TIMEOUT(eeprom.progressBar().value(), 8192, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(eeprom.refreshButton().isEnabled(), 5000);
+    eeprom.close();
+
+    // ROM patch: every packet confirmed, then the closing message.
+    ::tarvo::testing::TestPatch patch;
+    patch.segments.push_back({1, 0x1000, 0x2000, ::tarvo::testing::Code(700)});
+    const auto bytes = ::tarvo::testing::BuildPatchFile(patch);
+    const std::string patch_path = bench.WorkingFile(QStringLiteral("p.rpf")).toStdString();
+    std::ofstream(patch_path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    bench.dialogs().QueueFileName(patch_path);
+    action(bench.form(), "ROMPatch1")->trigger();
+    TPatchForm& patch_form = bench.form().patchForm();
+    QVERIFY(patch_form.isVisible());
+    QTest::mouseClick(&patch_form.goButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!patch_form.isVisible(), 10000);
+    QCOMPARE(bench.dialogs().records().back().text, std::string("The patch is down loaded!"));
+
+    // Binary file sender: paced by finished writes until the whole file is out.
+    const std::string data_path = bench.WorkingFile(QStringLiteral("data.bin")).toStdString();
+    std::ofstream(data_path, std::ios::binary) << std::string(20000, 'x');
+    bench.dialogs().QueueFileName(data_path);
+    action(bench.form().logView(), "Sendbinaryfile")->trigger();
+    TFileSenderForm& sender = bench.form().fileSenderForm();
+    QTRY_VERIFY_WITH_TIMEOUT(!sender.isVisible(), 15000);
+    QVERIFY(bench.dialogs().records().back().text.starts_with("Overall transfer rate: "));
   }
 
   void programSendsFromTheCommandLineAndSavesItsPicture() {
