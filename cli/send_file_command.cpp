@@ -20,43 +20,18 @@ struct SendFileOptions {
 
 // The sender's plain message (the overall rate) is the command's result: it goes to stdout. Errors
 // stay "CAPTION: TEXT" lines on stderr, counted by the session's dialogs.
-class SendFileDialogs final : public platform::UserDialogs {
+class SendFileDialogs final : public platform::ForwardingUserDialogs {
  public:
-  explicit SendFileDialogs(CliDialogs& errors) : errors_(errors) {}
+  explicit SendFileDialogs(CliDialogs& errors) : platform::ForwardingUserDialogs(errors) {}
 
   void ShowMessage(std::string_view text, std::string_view caption,
                    platform::MessageIcon icon) override {
     if (icon == platform::MessageIcon::kNone) {
       PrintLine(text);
     } else {
-      errors_.ShowMessage(text, caption, icon);
+      target().ShowMessage(text, caption, icon);
     }
   }
-  platform::Answer AskYesNo(std::string_view text, std::string_view caption,
-                            platform::MessageIcon icon, platform::Answer default_answer) override {
-    return errors_.AskYesNo(text, caption, icon, default_answer);
-  }
-  platform::Answer AskYesNoCancel(std::string_view text, std::string_view caption,
-                                  platform::MessageIcon icon,
-                                  platform::Answer default_answer) override {
-    return errors_.AskYesNoCancel(text, caption, icon, default_answer);
-  }
-  std::optional<std::string> InputText(std::string_view caption, std::string_view prompt,
-                                       std::string_view initial) override {
-    return errors_.InputText(caption, prompt, initial);
-  }
-  std::optional<std::string> OpenFileName(std::string_view title, std::string_view filter,
-                                          std::string_view default_extension) override {
-    return errors_.OpenFileName(title, filter, default_extension);
-  }
-  std::optional<std::string> SaveFileName(std::string_view title, std::string_view filter,
-                                          std::string_view default_extension,
-                                          std::string_view initial_name) override {
-    return errors_.SaveFileName(title, filter, default_extension, initial_name);
-  }
-
- private:
-  CliDialogs& errors_;
 };
 
 void PrintProgress(const FileSender& sender) {

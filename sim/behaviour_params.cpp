@@ -7,10 +7,10 @@
 
 namespace tarvo::sim {
 
-BehaviourParams::BehaviourParams(const nlohmann::json& spec,
+BehaviourParams::BehaviourParams(const nlohmann::json& config,
                                  std::initializer_list<const char*> allowed)
-    : spec_(spec) {
-  for (const auto& item : spec.items()) {
+    : config_(config) {
+  for (const auto& item : config.items()) {
     const std::string& key = item.key();
     if (key == "type") continue;
     const bool known =
@@ -20,16 +20,16 @@ BehaviourParams::BehaviourParams(const nlohmann::json& spec,
 }
 
 std::optional<std::string> BehaviourParams::String(const char* key) const {
-  const auto found = spec_.find(key);
-  if (found == spec_.end()) return std::nullopt;
+  const auto found = config_.find(key);
+  if (found == config_.end()) return std::nullopt;
   if (!found->is_string()) throw BehaviourParamError(key, "expected a string");
   return found->get<std::string>();
 }
 
 std::optional<uint64_t> BehaviourParams::Unsigned(const char* key, uint64_t min,
                                                   uint64_t max) const {
-  const auto found = spec_.find(key);
-  if (found == spec_.end()) return std::nullopt;
+  const auto found = config_.find(key);
+  if (found == config_.end()) return std::nullopt;
   if (!found->is_number_unsigned()) throw BehaviourParamError(key, "expected a whole number");
   const auto value = found->get<uint64_t>();
   if (value < min || value > max) {
@@ -40,8 +40,8 @@ std::optional<uint64_t> BehaviourParams::Unsigned(const char* key, uint64_t min,
 }
 
 std::optional<bool> BehaviourParams::Bool(const char* key) const {
-  const auto found = spec_.find(key);
-  if (found == spec_.end()) return std::nullopt;
+  const auto found = config_.find(key);
+  if (found == config_.end()) return std::nullopt;
   if (!found->is_boolean()) throw BehaviourParamError(key, "expected true or false");
   return found->get<bool>();
 }

@@ -14,14 +14,14 @@ namespace tarvo::sim {
 class BehaviourParams {
  public:
   /// `allowed` lists the keys besides "type".
-  BehaviourParams(const nlohmann::json& spec, std::initializer_list<const char*> allowed);
+  BehaviourParams(const nlohmann::json& config, std::initializer_list<const char*> allowed);
 
   std::optional<std::string> String(const char* key) const;
   std::optional<uint64_t> Unsigned(const char* key, uint64_t min, uint64_t max) const;
   std::optional<bool> Bool(const char* key) const;
 
  private:
-  const nlohmann::json& spec_;
+  const nlohmann::json& config_;
 };
 
 }  // namespace tarvo::sim

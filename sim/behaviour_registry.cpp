@@ -12,10 +12,10 @@ std::vector<std::string> BehaviourRegistry::Types() const {
   return types;
 }
 
-std::unique_ptr<RemoteBehaviour> BehaviourRegistry::Create(const nlohmann::json& spec) const {
-  if (!spec.is_object()) throw BehaviourParamError("", "expected an object with a \"type\"");
-  const auto type = spec.find("type");
-  if (type == spec.end() || !type->is_string()) {
+std::unique_ptr<RemoteBehaviour> BehaviourRegistry::Create(const nlohmann::json& config) const {
+  if (!config.is_object()) throw BehaviourParamError("", "expected an object with a \"type\"");
+  const auto type = config.find("type");
+  if (type == config.end() || !type->is_string()) {
     throw BehaviourParamError("type", "expected a behaviour type name");
   }
   const auto factory = factories_.find(type->get<std::string>());
@@ -25,7 +25,7 @@ std::unique_ptr<RemoteBehaviour> BehaviourRegistry::Create(const nlohmann::json&
     throw BehaviourParamError(
         "type", "unknown behaviour \"" + type->get<std::string>() + "\" (known: " + known + ")");
   }
-  return factory->second(spec);
+  return factory->second(config);
 }
 
 const BehaviourRegistry& DefaultBehaviours() {

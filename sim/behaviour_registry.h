@@ -37,7 +37,7 @@ class BehaviourRegistry {
   bool Has(const std::string& type) const { return factories_.count(type) != 0; }
   std::vector<std::string> Types() const;
   /// Throws BehaviourParamError for an unknown type or bad parameters.
-  std::unique_ptr<RemoteBehaviour> Create(const nlohmann::json& spec) const;
+  std::unique_ptr<RemoteBehaviour> Create(const nlohmann::json& config) const;
 
  private:
   std::map<std::string, Factory> factories_;

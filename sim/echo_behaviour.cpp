@@ -24,8 +24,8 @@ std::string EchoBehaviour::Describe() const {
   return fmt::format("echo, {} bytes echoed", echoed_);
 }
 
-std::unique_ptr<RemoteBehaviour> MakeEchoBehaviour(const nlohmann::json& spec) {
-  const BehaviourParams params(spec, {"delay_ms"});
+std::unique_ptr<RemoteBehaviour> MakeEchoBehaviour(const nlohmann::json& config) {
+  const BehaviourParams params(config, {"delay_ms"});
   const auto delay = params.Unsigned("delay_ms", 0, 600000).value_or(0);
   return std::make_unique<EchoBehaviour>(platform::Millis{static_cast<int64_t>(delay)});
 }

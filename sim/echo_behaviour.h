@@ -21,6 +21,6 @@ class EchoBehaviour final : public RemoteBehaviour {
   uint64_t echoed_ = 0;
 };
 
-std::unique_ptr<RemoteBehaviour> MakeEchoBehaviour(const nlohmann::json& spec);
+std::unique_ptr<RemoteBehaviour> MakeEchoBehaviour(const nlohmann::json& config);
 
 }  // namespace tarvo::sim

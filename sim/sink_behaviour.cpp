@@ -42,8 +42,8 @@ std::string SinkBehaviour::Describe() const {
   return fmt::format("sink, {} bytes in {} packets, {} refused", received_, packets_, refused_);
 }
 
-std::unique_ptr<RemoteBehaviour> MakeSinkBehaviour(const nlohmann::json& spec) {
-  const BehaviourParams params(spec, {"file", "busy_every", "busy_status", "keep"});
+std::unique_ptr<RemoteBehaviour> MakeSinkBehaviour(const nlohmann::json& config) {
+  const BehaviourParams params(config, {"file", "busy_every", "busy_status", "keep"});
   SinkOptions options;
   options.file = params.String("file").value_or("");
   options.busy_every = static_cast<uint32_t>(params.Unsigned("busy_every", 0, 1000000).value_or(0));

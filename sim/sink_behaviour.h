@@ -45,6 +45,6 @@ class SinkBehaviour final : public RemoteBehaviour {
   uint64_t refused_ = 0;
 };
 
-std::unique_ptr<RemoteBehaviour> MakeSinkBehaviour(const nlohmann::json& spec);
+std::unique_ptr<RemoteBehaviour> MakeSinkBehaviour(const nlohmann::json& config);
 
 }  // namespace tarvo::sim

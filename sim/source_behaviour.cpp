@@ -38,9 +38,9 @@ std::string SourceBehaviour::Describe() const {
   return fmt::format("source, {} of {} bytes sent", sent_, options_.data.size());
 }
 
-std::unique_ptr<RemoteBehaviour> MakeSourceBehaviour(const nlohmann::json& spec) {
+std::unique_ptr<RemoteBehaviour> MakeSourceBehaviour(const nlohmann::json& config) {
   const BehaviourParams params(
-      spec, {"file", "text", "pattern", "chunk", "interval_ms", "start_ms", "release"});
+      config, {"file", "text", "pattern", "chunk", "interval_ms", "start_ms", "release"});
   SourceOptions options;
   const auto file = params.String("file");
   const auto text = params.String("text");

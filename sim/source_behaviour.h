@@ -42,6 +42,6 @@ class SourceBehaviour final : public RemoteBehaviour {
   std::size_t sent_ = 0;
 };
 
-std::unique_ptr<RemoteBehaviour> MakeSourceBehaviour(const nlohmann::json& spec);
+std::unique_ptr<RemoteBehaviour> MakeSourceBehaviour(const nlohmann::json& config);
 
 }  // namespace tarvo::sim

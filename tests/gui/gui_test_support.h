@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/fakes/fake_user_dialogs.h"
+#include "platform/forwarding_dialogs.h"
 #include "platform/pty_pair.h"
 #include "vezazodir/gui/main_form.h"
 
@@ -21,8 +22,9 @@ inline constexpr unsigned kTestComPort = 9;
 
 /// The scripted dialogs, with a hook that runs while a message is "shown" (a real message box runs
 /// a nested event loop there).
-class HookedDialogs final : public platform::UserDialogs {
+class HookedDialogs final : public platform::ForwardingUserDialogs {
  public:
+  HookedDialogs() : platform::ForwardingUserDialogs(fake_) {}
   platform::FakeUserDialogs& fake() { return fake_; }
   void SetMessageHook(std::function<void()> hook) { message_hook_ = std::move(hook); }
 
@@ -30,27 +32,6 @@ class HookedDialogs final : public platform::UserDialogs {
                    platform::MessageIcon icon) override {
     fake_.ShowMessage(text, caption, icon);
     if (message_hook_) message_hook_();
-  }
-  platform::Answer AskYesNo(std::string_view text, std::string_view caption,
-                            platform::MessageIcon icon, platform::Answer answer) override {
-    return fake_.AskYesNo(text, caption, icon, answer);
-  }
-  platform::Answer AskYesNoCancel(std::string_view text, std::string_view caption,
-                                  platform::MessageIcon icon, platform::Answer answer) override {
-    return fake_.AskYesNoCancel(text, caption, icon, answer);
-  }
-  std::optional<std::string> InputText(std::string_view caption, std::string_view prompt,
-                                       std::string_view initial) override {
-    return fake_.InputText(caption, prompt, initial);
-  }
-  std::optional<std::string> OpenFileName(std::string_view title, std::string_view filter,
-                                          std::string_view extension) override {
-    return fake_.OpenFileName(title, filter, extension);
-  }
-  std::optional<std::string> SaveFileName(std::string_view title, std::string_view filter,
-                                          std::string_view extension,
-                                          std::string_view initial_name) override {
-    return fake_.SaveFileName(title, filter, extension, initial_name);
   }
 
  private:
