@@ -22,7 +22,8 @@ struct SendFileOptions {
 // stay "CAPTION: TEXT" lines on stderr, counted by the session's dialogs.
 class SendFileDialogs final : public platform::ForwardingUserDialogs {
  public:
-  explicit SendFileDialogs(CliDialogs& errors) : platform::ForwardingUserDialogs(errors) {}
+  explicit SendFileDialogs(CliDialogs& errors)
+      : platform::ForwardingUserDialogs(static_cast<platform::UserDialogs&>(errors)) {}
 
   void ShowMessage(std::string_view text, std::string_view caption,
                    platform::MessageIcon icon) override {

@@ -9,6 +9,10 @@ namespace tarvo::platform {
 class ForwardingUserDialogs : public UserDialogs {
  public:
   explicit ForwardingUserDialogs(UserDialogs& target) : target_(target) {}
+  // Deleted so that wrapping another forwarder never copies its target by mistake: the copy
+  // constructor would be the better match for a derived forwarder passed as the target.
+  ForwardingUserDialogs(const ForwardingUserDialogs&) = delete;
+  ForwardingUserDialogs& operator=(const ForwardingUserDialogs&) = delete;
 
   void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) override {
     target_.ShowMessage(text, caption, icon);
