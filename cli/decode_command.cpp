@@ -9,7 +9,7 @@
 #include "cli/cli_dialogs.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
-#include "cli/hex_input.h"
+#include "proto/hex_text.h"
 #include "proto/receive_framer.h"
 #include "vezazodir/main/definition_files.h"
 #include "vezazodir/main/traffic_log.h"
@@ -80,7 +80,7 @@ int RunDecode(const DecodeOptions& options) {
   }
 
   if (options.packet) {
-    const auto bytes = ParseHexInput(*options.packet);
+    const auto bytes = proto::ParseHexPairs(*options.packet);
     if (!bytes) throw UsageError{"--packet: not hex pairs: \"" + *options.packet + "\""};
     std::string line;
     if (options.sent) {

@@ -6,7 +6,7 @@
 #include "cli/cli_dialogs.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
-#include "cli/hex_input.h"
+#include "proto/hex_text.h"
 #include "vezazodir/main/command_directory_file.h"
 
 namespace tarvo::cli {
@@ -24,7 +24,7 @@ std::string ListLines(const vezazodir::CommandTree& tree) {
     if (item->IsFolder()) {
       out += "/\n";
     } else {
-      out += "\t" + FormatHexPairs(item->bytes()) + "\n";
+      out += "\t" + proto::FormatHexPairs(item->bytes()) + "\n";
     }
   }
   return out;

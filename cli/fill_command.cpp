@@ -6,7 +6,7 @@
 #include "cli/cli_dialogs.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
-#include "cli/hex_input.h"
+#include "proto/hex_text.h"
 #include "vezazodir/main/packet_editor.h"
 
 namespace tarvo::cli {
@@ -27,7 +27,7 @@ class NoClipboard final : public platform::Clipboard {
 };
 
 int RunFill(const std::string& hex) {
-  const auto bytes = ParseHexInput(hex);
+  const auto bytes = proto::ParseHexPairs(hex);
   if (!bytes) throw UsageError{"not hex pairs: \"" + hex + "\""};
   if (bytes->size() > vezazodir::kEditorColumns) {
     throw UsageError{"a packet holds at most 340 bytes"};
@@ -38,7 +38,7 @@ int RunFill(const std::string& hex) {
   vezazodir::PacketEditor editor(dialogs, clipboard, link);
   editor.ShowCommandInEditor(*bytes);
   if (!editor.CalcChecksumAndLength()) return kExitFailure;
-  const std::string line = FormatHexPairs(*editor.BytesForCommand()) + "\n";
+  const std::string line = proto::FormatHexPairs(*editor.BytesForCommand()) + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   return kExitOk;
 }

@@ -5,8 +5,8 @@
 
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
-#include "cli/hex_input.h"
 #include "cli/port_session.h"
+#include "proto/hex_text.h"
 
 namespace tarvo::cli {
 namespace {
@@ -30,7 +30,7 @@ int RunMonitor(const MonitorOptions& options) {
     session.Pump(pending.empty() ? 500ms : 10ms);
     while (auto line = session.loop().NextLine()) {
       if (line->find_first_not_of(" \t") == std::string::npos) continue;
-      auto bytes = ParseHexInput(*line);
+      auto bytes = proto::ParseHexPairs(*line);
       if (!bytes) throw UsageError{"not hex pairs: \"" + *line + "\""};
       if (bytes->size() > vezazodir::kSlotCapacity) {
         throw UsageError{"a packet holds at most 340 bytes: \"" + *line + "\""};

@@ -4,9 +4,9 @@
 #include "cli/cli_dialogs.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
-#include "cli/hex_input.h"
 #include "cli/tool_session.h"
 #include "proto/frame.h"
+#include "proto/hex_text.h"
 #include "vezazodir/tools/patch_download.h"
 
 namespace tarvo::cli {
@@ -44,7 +44,7 @@ int RunPackets(const PatchOptions& options) {
   PatchDownload download(
       [&](std::span<const uint8_t> frame) {
         const auto parsed = proto::ParseFrame(frame);
-        lines.push_back(FormatHexPairs({parsed->payload.begin(), parsed->payload.end()}));
+        lines.push_back(proto::FormatHexPairs({parsed->payload.begin(), parsed->payload.end()}));
         return true;
       },
       timers, dialogs);

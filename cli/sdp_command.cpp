@@ -5,9 +5,9 @@
 #include "cli/cli_dialogs.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
-#include "cli/hex_input.h"
 #include "cli/tool_session.h"
 #include "proto/frame.h"
+#include "proto/hex_text.h"
 #include "vezazodir/main/latin1_text.h"
 #include "vezazodir/sdp/sdp_page.h"
 
@@ -53,7 +53,7 @@ int RunSdp(const SdpOptions& options) {
   auto frame = page.Create(dialogs);
   if (!frame) return kExitFailure;
   CalcChecksumAndLength(*frame);
-  PrintLine(FormatHexPairs(*frame));
+  PrintLine(proto::FormatHexPairs(*frame));
   return kExitOk;
 }
 

@@ -12,8 +12,8 @@ std::optional<BdAddress> ParseBdAddress(std::string_view text) {
   for (std::size_t group = 0; group < 6; ++group) {
     const std::size_t at = group * 3;
     if (group < 5 && text[at + 2] != ':') return std::nullopt;
-    const int high = HexDigitValue(text[at]);
-    const int low = HexDigitValue(text[at + 1]);
+    const int high = proto::HexDigitValue(text[at]);
+    const int low = proto::HexDigitValue(text[at + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     address[5 - group] = static_cast<uint8_t>(high * 16 + low);
   }

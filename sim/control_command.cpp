@@ -82,8 +82,8 @@ std::optional<std::vector<uint8_t>> Unescape(std::string_view text) {
       case '\\': bytes.push_back('\\'); break;
       case 'x': {
         if (text.size() - i < 3) return std::nullopt;
-        const int high = HexDigitValue(text[i + 1]);
-        const int low = HexDigitValue(text[i + 2]);
+        const int high = proto::HexDigitValue(text[i + 1]);
+        const int low = proto::HexDigitValue(text[i + 2]);
         if (high < 0 || low < 0) return std::nullopt;
         bytes.push_back(static_cast<uint8_t>(high * 16 + low));
         i += 2;
@@ -124,7 +124,7 @@ std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view l
     if (!type) return "bad packet type \"" + w[1] + "\"";
     const auto opcode = ParseOpcode(w[2]);
     if (!opcode) return "unknown opcode \"" + w[2] + "\"";
-    const auto payload = ParseHexBytes(After(line, 3));
+    const auto payload = proto::ParseHexPairs(After(line, 3));
     if (!payload) return "bad hex bytes";
     if (payload->size() > proto::kMaxPayload) return "payload longer than 333 bytes";
     c.kind = Kind::kFrame;
@@ -132,7 +132,7 @@ std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view l
     c.opcode = *opcode;
     c.bytes = *payload;
   } else if (verb == "raw") {
-    const auto bytes = ParseHexBytes(After(line, 1));
+    const auto bytes = proto::ParseHexPairs(After(line, 1));
     if (!bytes || bytes->empty()) return usage + "raw HEX";
     c.kind = Kind::kRaw;
     c.bytes = *bytes;

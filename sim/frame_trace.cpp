@@ -15,7 +15,7 @@ std::string FormatTrace(const TraceEvent& event, std::size_t max_payload) {
       std::string type(proto::PacketTypeWord(event.type));
       if (type.empty()) type = fmt::format("0x{:02X}", event.type);
       line = fmt::format("{} {} {}", direction, type, proto::OpcodeName(event.opcode));
-      if (!event.payload.empty()) line += " " + FormatHexBytes(event.payload, max_payload);
+      if (!event.payload.empty()) line += " " + proto::FormatHexPairs(event.payload, max_payload);
       break;
     }
     case TraceEvent::Kind::kRaw:

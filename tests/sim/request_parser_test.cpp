@@ -10,7 +10,7 @@ namespace {
 
 using proto::Opcode;
 
-const std::vector<uint8_t> kReadBda = *ParseHexBytes("02 52 05 00 00 57 03");
+const std::vector<uint8_t> kReadBda = *proto::ParseHexPairs("02 52 05 00 00 57 03");
 
 struct StreamCase {
   const char* name;
@@ -33,15 +33,16 @@ INSTANTIATE_TEST_SUITE_P(
     Parser, Streams,
     ::testing::Values(
         StreamCase{"clean", {}, 1}, StreamCase{"noise-before", {0x00, 0xFF, 0x41, 0x03}, 1},
-        StreamCase{"bad-checksum", *ParseHexBytes("02 52 05 00 00 58"), 1},
-        StreamCase{"bad-end-byte", *ParseHexBytes("02 52 05 00 00 57 04"), 1},
-        StreamCase{"too-long", *ParseHexBytes("02 52 0F 4E 01 B0"), 1},
-        StreamCase{"confirm-type-ignored", *ParseHexBytes("02 43 05 00 00 48 03"), 1},
-        StreamCase{"two-requests-back-to-back", *ParseHexBytes("02 52 05 00 00 57 03"), 2},
-        StreamCase{"reserved-opcode-silent", *ParseHexBytes("02 52 54 00 00 A6 03"), 1},
-        StreamCase{"opcode-beyond-catalogue-silent", *ParseHexBytes("02 52 7A 00 00 CC 03"), 1},
+        StreamCase{"bad-checksum", *proto::ParseHexPairs("02 52 05 00 00 58"), 1},
+        StreamCase{"bad-end-byte", *proto::ParseHexPairs("02 52 05 00 00 57 04"), 1},
+        StreamCase{"too-long", *proto::ParseHexPairs("02 52 0F 4E 01 B0"), 1},
+        StreamCase{"confirm-type-ignored", *proto::ParseHexPairs("02 43 05 00 00 48 03"), 1},
+        StreamCase{"two-requests-back-to-back", *proto::ParseHexPairs("02 52 05 00 00 57 03"), 2},
+        StreamCase{"reserved-opcode-silent", *proto::ParseHexPairs("02 52 54 00 00 A6 03"), 1},
+        StreamCase{"opcode-beyond-catalogue-silent", *proto::ParseHexPairs("02 52 7A 00 00 CC 03"),
+                   1},
         StreamCase{"stray-start-bytes", {0x02, 0x02, 0x02}, 1},
-        StreamCase{"start-byte-inside-bad-header", *ParseHexBytes("02 00 02"), 1}),
+        StreamCase{"start-byte-inside-bad-header", *proto::ParseHexPairs("02 00 02"), 1}),
     RowName<StreamCase>);
 
 TEST(ParserTimes, HalfFrameIsDroppedAfterAPause) {

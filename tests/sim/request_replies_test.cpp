@@ -11,7 +11,7 @@ namespace {
 using proto::Opcode;
 
 // The control panel's serial port record (local port 1, "COM1").
-const std::vector<uint8_t> kSppRecord = *ParseHexBytes(
+const std::vector<uint8_t> kSppRecord = *proto::ParseHexPairs(
     "01 22 44 47 00 00 00 0A 00 00 00 00 01 00 35 03 19 01 11 04 00 35 0C 35 03 19 00 01 35 05 "
     "19 03 00 08 01 05 00 35 03 19 02 10 06 00 35 09 09 6E 65 09 6A 00 09 00 01 09 00 35 08 35 "
     "06 19 01 11 09 00 01 00 01 25 05 43 4F 4D 31 00");
@@ -42,8 +42,8 @@ TEST_P(RequestReplies, ConfirmCarriesWhatTheHostReads) {
   for (const Step& step : c.setup) host.Exchange(step.opcode, step.payload, 3000);
   const Frame confirm = host.Confirm(c.opcode, c.payload);
   ASSERT_GE(confirm.payload.size(), c.expect.size()) << confirm.Describe();
-  EXPECT_EQ(FormatHexBytes(std::span(confirm.payload).first(c.expect.size())),
-            FormatHexBytes(c.expect))
+  EXPECT_EQ(proto::FormatHexPairs(std::span(confirm.payload).first(c.expect.size())),
+            proto::FormatHexPairs(c.expect))
       << confirm.Describe();
   EXPECT_GE(confirm.payload.size(), c.size) << confirm.Describe();
 }
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {kSdapToEcho},
                   Opcode::SDAP_ATTRIBUTE_REQUEST,
                   {0x02, 0x00, 0x01, 0x00, 1, 0x04, 0x00},
-                  *ParseHexBytes("00 0E 00 35 0C 35 03 19 00 01 35 05 19 03 00 08 03"),
+                  *proto::ParseHexPairs("00 0E 00 35 0C 35 03 19 00 01 35 05 19 03 00 08 03"),
                   17},
         ReplyCase{"sdap-attribute-bad-handle",
                   {kSdapToEcho},

@@ -44,7 +44,7 @@ std::vector<uint8_t> ServiceRecord(int service) {
       "04 22 44 51 00 00 00 0A 00 00 00 00 01 00 35 06 19 08 11 19 03 12 04 00 35 0C 35 03 19 00 "
       "01 35 05 19 03 00 08 04 05 00 35 03 19 02 10 06 00 35 09 09 6E 65 09 6A 00 09 00 01 09 00 "
       "35 08 35 06 19 08 11 09 00 01 00 01 25 08 48 65 61 64 73 65 74 00 02 03 28 00"};
-  return *ParseHexBytes(kRecords[service - 1]);
+  return *proto::ParseHexPairs(kRecords[service - 1]);
 }
 
 // Runs the chain; every confirm must carry status 0 (or, for WRITE_ROM_PATCH, 1 or 0).

@@ -68,7 +68,7 @@ class Collector final : public proto::ReceiveItemSink {
 
 std::string Frame::Describe() const {
   return std::string(proto::PacketTypeWord(type)) + " " + std::string(proto::OpcodeName(opcode)) +
-         " " + FormatHexBytes(payload, 24);
+         " " + proto::FormatHexPairs(payload, 24);
 }
 
 Scenario TestScenario() {
@@ -137,7 +137,7 @@ std::vector<Frame> SimHost::TakeFrames() {
       ADD_FAILURE() << "expected only frames, got "
                     << (item.kind == Received::Kind::kBreak
                             ? "a break"
-                            : "raw data " + FormatHexBytes(item.raw, 24));
+                            : "raw data " + proto::FormatHexPairs(item.raw, 24));
       continue;
     }
     frames.push_back(std::move(item.frame));

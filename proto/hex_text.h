@@ -1,0 +1,25 @@
+#pragma once
+// Bytes as hex text, the way users type and read them: pairs of hex digits, either case, with
+// spaces or tabs allowed between pairs but not inside one; shown as upper-case pairs separated by
+// single spaces ("02 52 26").
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvo::proto {
+
+/// 0-15 for a hex digit of either case, -1 for anything else.
+int HexDigitValue(char c);
+
+/// The bytes of `text`, or nullopt when it is anything but hex pairs with blanks between them.
+std::optional<std::vector<uint8_t>> ParseHexPairs(std::string_view text);
+
+/// Upper-case pairs separated by single spaces; past `limit` bytes the text ends in " ...".
+std::string FormatHexPairs(std::span<const uint8_t> bytes, std::size_t limit = SIZE_MAX);
+
+}  // namespace tarvo::proto
