@@ -1,0 +1,186 @@
+#include "smart/module/panel_app.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "smart/module/command_builders.h"
+#include "smart/module/data_senders.h"
+#include "smart/module/dial_up_bridge.h"
+#include "smart/module/dispatcher.h"
+#include "smart/module/file_transfer_steps.h"
+#include "smart/module/firmware_waits.h"
+#include "smart/module/frame_assembler.h"
+#include "smart/module/module_packet.h"
+#include "smart/module/setup_machine.h"
+
+namespace tarvo::smart {
+
+PanelApp::PanelApp(platform::Clock& clock, platform::TimerFactory& timers,
+                   platform::UserDialogs& dialogs)
+    : writer(timers, [this](std::string line) { AddStatus(std::move(line)); }),
+      clock_(clock),
+      timers_(timers),
+      dialogs_(dialogs),
+      poll_timer_(timers.CreateTimer([this] { PollCycle(kPollTimer); })),
+      watchdog_(timers.CreateTimer([this] { PollCycle(kAnswerWatchdog); })) {
+  std::fill(NvsImage.begin() + kNvsRestoreStart, NvsImage.end(), 0xFF);
+}
+
+PanelApp::~PanelApp() {
+  writer.Clear();
+}
+
+bool PanelApp::Connect(const ConnectOptions& options, std::shared_ptr<platform::SerialLine> line) {
+  firmware_version = 0;
+  ModemPortNumber = 0;
+  try {
+    PortSettings settings;
+    settings.baud = options.baud != 0 ? options.baud : 115200;
+    if (line) {
+      ModulePort.Attach(std::move(line), settings);
+    } else {
+      ModulePort.Open(options.com_number, settings);
+    }
+    ModulePort.PurgeRx();
+    ModulePort.PurgeTx();
+    ModulePort.SetBreak();
+  } catch (const CSerialException&) {
+    ModulePort.Close();
+    dialogs_.ShowMessage("Failed to open COM Port!", "", platform::MessageIcon::kError);
+    return false;
+  }
+  uart_baud = options.baud != 0 ? options.baud : 115200;
+  ReceivePosition = 0;
+  ReceivedPacket.complete = false;
+  TransparentMode = false;
+  acl_sum_ms = 0;
+  acl_count_measured = 0;
+  AddStatus("*** COM Port opened successfully ***");
+  writer.Pause(kBreakPulse);
+  writer.Run([this, auto_baud = options.auto_baud] {
+    ModulePort.ClearBreak();
+    if (auto_baud) {
+      CurrentOperation = 150;
+      StartWatchdog();
+      SendStartByte(*this);
+      poll_timer_->Start(kPollPeriod, true);
+    } else {
+      CurrentOperation = 40;
+      StartWatchdog();
+      SetScanMode(0x01, 0x01);
+      poll_timer_->Start(kPollPeriod, true);
+      SendReadLocalName(*this);
+    }
+    return true;
+  });
+  return true;
+}
+
+void PanelApp::Disconnect() {
+  if (ModulePort.IsOpen()) {
+    writer.Clear();
+    ModulePort.Close();
+    AddStatus("*** COM Port closed ***");
+  }
+  poll_timer_->Stop();
+  // The watchdog must not report a silent module on a port that is closed.
+  watchdog_->Stop();
+  TransparentMode = false;
+  ModemPortNumber = 0;
+}
+
+void PanelApp::UartBreak() {
+  if (ModulePort.IsOpen()) QueueBreakPulse(*this);
+}
+
+void PanelApp::SetScanMode(uint8_t connectable, uint8_t discoverable) {
+  scan_connectable = connectable;
+  scan_discoverable = discoverable;
+  SendSetScanMode(*this);
+  AddStatus(fmt::format("Scan Mode Set, Connectable:{:02X}, Discoverable:{:02X}", connectable,
+                        discoverable));
+}
+
+bool PanelApp::PollTimerRunning() const {
+  return poll_timer_->IsActive();
+}
+
+bool PanelApp::WatchdogRunning() const {
+  return watchdog_->IsActive();
+}
+
+void PanelApp::StartWatchdog() {
+  watchdog_->Start(kAnswerTimeout, false);
+}
+
+void PanelApp::FailPort(const CSerialException& error) {
+  // A port that fails under the poll (a device unplugged) is reported once; the poll stops until
+  // the user disconnects and connects again.
+  poll_timer_->Stop();
+  watchdog_->Stop();
+  AddStatus(error.what());
+  if (view) view->RefreshPanel();
+}
+
+void PanelApp::PollCycle(int timer) {
+  if (!ModulePort.IsOpen()) return;
+  if (timer == kAnswerWatchdog) {
+    watchdog_->Stop();
+    dialogs_.ShowMessage("Communication timed out, check UART speed and port", "UART Error",
+                         platform::MessageIcon::kError);
+    return;
+  }
+  try {
+    PollPort();
+  } catch (const CSerialException& error) {
+    FailPort(error);
+  }
+}
+
+void PanelApp::Refresh() {
+  AdvanceFileTransfer(*this);
+  DialUpBridgeOnPoll(*this);
+  if (view) view->RefreshPanel();
+}
+
+void PanelApp::PollPort() {
+  // While output pauses nothing is read, as nothing was while the thread slept.
+  if (writer.Busy()) {
+    Refresh();
+    return;
+  }
+  const auto waiting = [this] {
+    const QueueStatus queue = ModulePort.BytesWaiting();
+    if (queue.break_alone) {
+      TransparentMode = false;
+      ReceivePosition = 0;
+    }
+    return queue.bytes;
+  };
+  std::size_t n = waiting();
+  while (n > 0 && !writer.Busy()) {
+    if (CurrentOperation != 0) watchdog_->Stop();
+    while (n > 0 && !writer.Busy()) {
+      if (!TransparentMode) {
+        n = AssembleFrame(ModulePort, ReceivedPacket, ReceivePosition, n);
+        if (ReceivedPacket.complete) DispatchPacket(*this);
+        if (n > 0) continue;
+      } else {
+        if (ReceivePosition == 0) {
+          ReceivePosition = static_cast<uint32_t>(
+              ModulePort.Read(RawReceiveBuffer.data(), std::min(n, RawReceiveBuffer.size())));
+        }
+        HandleRawInput(*this);
+      }
+      n = waiting();
+    }
+    if (ReceivedPacket.complete) DispatchPacket(*this);
+    Refresh();
+    if (writer.Busy()) return;
+    n = waiting();
+  }
+  Refresh();
+}
+
+}  // namespace tarvo::smart
