@@ -58,15 +58,16 @@ void ReadModem(PanelApp& app, std::size_t count) {
 
 void ForwardModemOutput(PanelApp& app) {
   if (const std::size_t waiting = ModemBytesThatFit(app)) ReadModem(app, waiting);
-  // What does not fit behind the pending bytes waits in the modem buffer.
-  const std::size_t room = PanelApp::kBridgeBufferSize - app.bridge_pending;
-  const std::size_t move = std::min<std::size_t>({app.modem_count, kBridgePiece, room});
+  // One piece in flight: sending again before the module confirmed the last piece would repeat
+  // its bytes on the link. The modem buffer holds what waits meanwhile.
+  if (app.bridge_pending != 0) return;
+  const std::size_t move = std::min<std::size_t>(app.modem_count, kBridgePiece);
   if (move == 0) return;
-  std::copy_n(app.modem_buffer.begin(), move, app.bridge_out.begin() + app.bridge_pending);
+  std::copy_n(app.modem_buffer.begin(), move, app.bridge_out.begin());
   std::copy(app.modem_buffer.begin() + move, app.modem_buffer.begin() + app.modem_count,
             app.modem_buffer.begin());
   app.modem_count = static_cast<uint16_t>(app.modem_count - move);
-  app.bridge_pending = static_cast<uint16_t>(app.bridge_pending + move);
+  app.bridge_pending = static_cast<uint16_t>(move);
   SendPending(app);
 }
 
