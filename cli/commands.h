@@ -17,5 +17,6 @@ void AddSdpCommand(CLI::App& app, int& result);
 void AddDirCommand(CLI::App& app, int& result);
 void AddFillCommand(CLI::App& app, int& result);
 void AddSendCommand(CLI::App& app, int& result);
+void AddModuleCommand(CLI::App& app, int& result);
 
 }  // namespace tarvo::cli

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   AddDirCommand(app, result);
   AddFillCommand(app, result);
   AddSendCommand(app, result);
+  AddModuleCommand(app, result);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
