@@ -19,8 +19,8 @@
 #include "platform/clock.h"
 #include "platform/user_dialogs.h"
 #include "proto/frame.h"
+#include "proto/patch_packets.h"
 #include "vezazodir/tools/patch_file.h"
-#include "vezazodir/tools/patch_packets.h"
 #include "vezazodir/tools/tool_interfaces.h"
 
 namespace tarvo::vezazodir {
@@ -112,7 +112,7 @@ class PatchDownload {
   PatchState state_ = PatchState::kClosed;
   std::vector<uint8_t> file_;
   PatchListing listing_;
-  std::optional<PatchPacketCutter> cutter_;
+  std::optional<proto::PatchPacketCutter> cutter_;
   std::array<uint8_t, proto::kMaxPayload> payload_{};
   std::array<uint8_t, proto::kMaxFrameSize> frame_{};
 };
