@@ -8,6 +8,7 @@
 #include "cli/tool_session.h"
 #include "proto/frame.h"
 #include "proto/hex_text.h"
+#include "proto/opcodes.h"
 #include "proto/panel_patch_packets.h"
 #include "vezazodir/tools/patch_download.h"
 
@@ -95,8 +96,9 @@ int RunDownload(const PatchOptions& options) {
   ToolSession tool;
   if (!tool.Start(options.port)) return kExitFailure;
   PatchDownload download(tool.Sender(), tool.timers(), tool.session().dialogs());
-  tool.session().channel().SetPatchConfirmHandler(
-      [&](uint8_t status) { download.OnConfirm(status); });
+  tool.session().channel().SubscribeConfirm(
+      proto::Opcode::WRITE_ROM_PATCH,
+      [&](std::span<const uint8_t> payload) { download.OnConfirm(payload); });
   if (!download.Show(options.file)) return kExitFailure;
   download.Go();
   tool.RunUntil([&] { return download.state() != PatchState::kDownloading; });

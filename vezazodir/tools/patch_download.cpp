@@ -1,6 +1,7 @@
 #include "vezazodir/tools/patch_download.h"
 
 #include "proto/opcodes.h"
+#include "proto/payload_reader.h"
 #include "proto/status_codes.h"
 
 namespace tarvo::vezazodir {
@@ -72,6 +73,10 @@ void PatchDownload::Go() {
   cutter_.emplace(file_, listing_.info);
   state_ = PatchState::kDownloading;
   if (!SendNext()) End(PatchState::kFailed, kPatchStartFailedText);
+}
+
+void PatchDownload::OnConfirm(std::span<const uint8_t> payload) {
+  if (const auto status = proto::ByteAt(payload, 0)) OnConfirm(*status);
 }
 
 void PatchDownload::OnConfirm(uint8_t status) {

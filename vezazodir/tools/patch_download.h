@@ -90,6 +90,9 @@ class PatchDownload {
 
   /// The status byte of a WRITE_ROM_PATCH confirm; ignored unless the timer runs.
   void OnConfirm(uint8_t status);
+  /// A whole WRITE_ROM_PATCH confirm payload: its status byte as above; a payload without one is
+  /// ignored.
+  void OnConfirm(std::span<const uint8_t> payload);
 
   /// The window closes, for any reason: the timer stops, later confirms are ignored. Nothing is
   /// sent to the module.
