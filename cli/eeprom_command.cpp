@@ -19,7 +19,8 @@ int RunEeprom(const ToolPortOptions& options) {
   reader.SetLinesAdded([](std::span<const std::string> lines) {
     for (const auto& line : lines) PrintLine(Latin1ToUtf8(line));
   });
-  tool.session().channel().SetNvsConfirmHandler(
+  tool.session().channel().SubscribeConfirm(
+      proto::Opcode::READ_NVS,
       [&](std::span<const uint8_t> payload) { reader.OnConfirm(payload); });
   reader.Start();
   tool.RunUntil([&] { return reader.state() != EepromState::kReading; });

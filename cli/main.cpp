@@ -5,15 +5,13 @@
 
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
-
-#ifndef TARVO_VERSION
-#define TARVO_VERSION "0.0.0.0"
-#endif
+#include "vezazodir/main/program_version.h"
 
 int main(int argc, char** argv) {
   using namespace tarvo::cli;
   CLI::App app{"tarvo: monitor, decode and send Tarvo module packets from the command line"};
-  app.set_version_flag("--version", TARVO_VERSION);
+  app.set_version_flag("--version",
+                       tarvo::vezazodir::VersionText(tarvo::vezazodir::ProgramVersion()));
   app.require_subcommand(1);
   int result = kExitOk;
   AddMonitorCommand(app, result);

@@ -1,4 +1,5 @@
 // tarvo patch: the "Firmware Patch" window's core on the command line.
+#include <filesystem>
 #include <memory>
 
 #include "cli/cli_dialogs.h"
@@ -7,6 +8,8 @@
 #include "cli/tool_session.h"
 #include "proto/frame.h"
 #include "proto/hex_text.h"
+#include "proto/opcodes.h"
+#include "proto/panel_patch_packets.h"
 #include "vezazodir/tools/patch_download.h"
 
 namespace tarvo::cli {
@@ -18,8 +21,39 @@ using vezazodir::PatchState;
 
 struct PatchOptions {
   std::string file;
+  bool panel = false;
   ToolPortOptions port;
 };
+
+// The control panel's message box texts when it loads a patch file.
+constexpr std::string_view kPanelNoSuchFileText = "Failed to open configuration file.";
+constexpr std::string_view kPanelCannotOpenText = "Failed to open file.";
+constexpr std::string_view kPanelPatchCaption = "TVSmart";
+
+// The control panel's packets, cut when it loads FILE, one line each; exit 1 when it would refuse
+// the file or load nothing.
+int RunPanelPackets(const PatchOptions& options) {
+  CliDialogs dialogs;
+  const auto fail = [&](std::string_view text) {
+    dialogs.ShowMessage(text, kPanelPatchCaption, platform::MessageIcon::kError);
+    return kExitFailure;
+  };
+  std::error_code error;
+  if (!std::filesystem::exists(options.file, error)) return fail(kPanelNoSuchFileText);
+  const auto contents = vezazodir::ReadPatchFile(options.file);
+  if (!contents) return fail(kPanelCannotOpenText);
+  proto::PanelPatchPackets packets;
+  switch (proto::CutPatchForPanel(*contents, packets)) {
+    case proto::PanelPatchCut::kLoaded: break;
+    case proto::PanelPatchCut::kTooManyPackets: return fail(proto::kPanelPatchTooBigText);
+    case proto::PanelPatchCut::kNoGlobalMetaData:
+      return fail(vezazodir::TruncatedPatchText(options.file));
+  }
+  for (std::size_t i = 0; i < packets.count; ++i) {
+    PrintLine(proto::FormatHexPairs(packets.Packet(i)));
+  }
+  return kExitOk;
+}
 
 void PrintLines(const std::vector<std::string>& lines) {
   for (const auto& line : lines) PrintLine(Latin1ToUtf8(line));
@@ -38,6 +72,7 @@ int RunInfo(const PatchOptions& options) {
 // The payload of every request the download sends to a module that answers 1 to each packet and 0
 // to the CheckSum packet.
 int RunPackets(const PatchOptions& options) {
+  if (options.panel) return RunPanelPackets(options);
   CliDialogs dialogs;
   platform::TimerQueue timers(platform::SystemClock());
   std::vector<std::string> lines;
@@ -61,8 +96,9 @@ int RunDownload(const PatchOptions& options) {
   ToolSession tool;
   if (!tool.Start(options.port)) return kExitFailure;
   PatchDownload download(tool.Sender(), tool.timers(), tool.session().dialogs());
-  tool.session().channel().SetPatchConfirmHandler(
-      [&](uint8_t status) { download.OnConfirm(status); });
+  tool.session().channel().SubscribeConfirm(
+      proto::Opcode::WRITE_ROM_PATCH,
+      [&](std::span<const uint8_t> payload) { download.OnConfirm(payload); });
   if (!download.Show(options.file)) return kExitFailure;
   download.Go();
   tool.RunUntil([&] { return download.state() != PatchState::kDownloading; });
@@ -90,6 +126,9 @@ void AddPatchCommand(CLI::App& app, int& result) {
       "packets",
       "Print the payload of every WRITE_ROM_PATCH request a download of FILE sends, one "
       "line of hex pairs each.");
+  packets->add_flag("--panel", options->panel,
+                    "Cut FILE as the control panel does when it loads it (at most 10 packets) and "
+                    "print those packets instead.");
   packets->add_option("FILE", options->file, "patch file")->required();
   packets->callback([options, &result] { result = RunPackets(*options); });
 

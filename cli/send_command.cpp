@@ -20,18 +20,6 @@ struct SendOptions {
   int wait_ms = 1000;
 };
 
-// The command named NAME (top level) or FOLDER/NAME, first in tree order.
-const vezazodir::DirectoryItem* FindCommand(const vezazodir::CommandTree& tree,
-                                            const std::string& path) {
-  for (const vezazodir::DirectoryItem* item : tree.Items()) {
-    if (item->IsFolder()) continue;
-    const vezazodir::DirectoryItem* folder = item->parent();
-    const std::string name = folder == nullptr ? item->name() : folder->name() + "/" + item->name();
-    if (name == path) return item;
-  }
-  return nullptr;
-}
-
 int RunSend(const SendOptions& options) {
   PortSession session;
   session.loop().InterruptOnSignals();
@@ -42,7 +30,7 @@ int RunSend(const SendOptions& options) {
       vezazodir::DirectoryLoad::kUnreadable) {
     return kExitFailure;
   }
-  const vezazodir::DirectoryItem* command = FindCommand(tree, options.command);
+  const vezazodir::DirectoryItem* command = tree.FindCommand(options.command);
   if (command == nullptr) {
     std::fprintf(stderr, "tarvo: no command \"%s\" in %s\n", options.command.c_str(),
                  options.dir.c_str());

@@ -18,11 +18,32 @@ if(TARVO_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Layers are enforced through include paths. Headers are included as "folder/file.h" from the top of
+# the tree, but a target in a product folder is not given the top of the tree: it gets an include
+# root of its own that holds only its folder (<build>/layers/TARGET/FOLDER, a link to the source
+# folder), and the roots of the libraries it links, passed on by CMake. So an include of a folder the
+# target does not depend on fails to build. Tests, benchmarks and fuzz targets see the whole tree.
+function(tarvo_include_layer target scope)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(folder MATCHES "^(tests|bench|fuzz)(/|$)")
+    target_include_directories(${target} ${scope} ${PROJECT_SOURCE_DIR})
+    return()
+  endif()
+  set(root ${CMAKE_BINARY_DIR}/layers/${target})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT EXISTS ${root}/${folder})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  endif()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
 # tarvo_library(NAME SOURCES ... DEPS ...): one library per folder, headers included as "folder/file.h".
+# DEPS are the libraries (and so the folders) it may use.
 function(tarvo_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  tarvo_include_layer(${name} PUBLIC)
   target_compile_options(${name} PRIVATE ${TARVO_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
@@ -31,7 +52,7 @@ endfunction()
 function(tarvo_program name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  tarvo_include_layer(${name} PRIVATE)
   target_compile_options(${name} PRIVATE ${TARVO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "proto/hex_text.h"
+#include "proto/hex_digit.h"
 
 namespace tarvo::proto {
 
@@ -12,10 +12,9 @@ std::optional<BdAddress> ParseBdAddress(std::string_view text) {
   for (std::size_t group = 0; group < 6; ++group) {
     const std::size_t at = group * 3;
     if (group < 5 && text[at + 2] != ':') return std::nullopt;
-    const int high = HexDigitValue(text[at]);
-    const int low = HexDigitValue(text[at + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    address[5 - group] = static_cast<uint8_t>(high * 16 + low);
+    const std::optional<uint8_t> byte = ParseHexByte(text.substr(at, 2));
+    if (!byte) return std::nullopt;
+    address[5 - group] = *byte;
   }
   return address;
 }

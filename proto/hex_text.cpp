@@ -2,13 +2,6 @@
 
 namespace tarvo::proto {
 
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 std::optional<std::vector<uint8_t>> ParseHexPairs(std::string_view text) {
   std::vector<uint8_t> bytes;
   int high = -1;
@@ -31,14 +24,12 @@ std::optional<std::vector<uint8_t>> ParseHexPairs(std::string_view text) {
 }
 
 std::string FormatHexPairs(std::span<const uint8_t> bytes, std::size_t limit) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text;
   const std::size_t shown = bytes.size() < limit ? bytes.size() : limit;
   text.reserve(shown * 3 + 4);
   for (std::size_t i = 0; i < shown; ++i) {
     if (i > 0) text.push_back(' ');
-    text.push_back(kDigits[bytes[i] >> 4]);
-    text.push_back(kDigits[bytes[i] & 0xF]);
+    AppendHexByte(text, bytes[i]);
   }
   if (shown < bytes.size()) text += " ...";
   return text;

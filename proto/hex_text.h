@@ -11,10 +11,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvo::proto {
+#include "proto/hex_digit.h"
 
-/// 0-15 for a hex digit of either case, -1 for anything else.
-int HexDigitValue(char c);
+namespace tarvo::proto {
 
 /// The bytes of `text`, or nullopt when it is anything but hex pairs with blanks between them.
 std::optional<std::vector<uint8_t>> ParseHexPairs(std::string_view text);

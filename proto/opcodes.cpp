@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "proto/hex_digit.h"
+
 namespace tarvo::proto {
 namespace {
 
@@ -26,13 +28,12 @@ static_assert(ValuesAreIndices());
 constexpr std::size_t kUnnamedCount = 256 - kOpcodeCount;
 constexpr auto kUnnamedText = [] {
   std::array<char, kUnnamedCount * 4> text{};
-  constexpr char kDigits[] = "0123456789ABCDEF";
   for (std::size_t i = 0; i < kUnnamedCount; ++i) {
     const std::size_t value = kOpcodeCount + i;
     text[i * 4 + 0] = '0';
     text[i * 4 + 1] = 'x';
-    text[i * 4 + 2] = kDigits[value >> 4];
-    text[i * 4 + 3] = kDigits[value & 0xF];
+    text[i * 4 + 2] = HexDigitChar(static_cast<unsigned>(value >> 4));
+    text[i * 4 + 3] = HexDigitChar(static_cast<unsigned>(value));
   }
   return text;
 }();

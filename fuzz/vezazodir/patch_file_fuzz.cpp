@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "proto/frame.h"
+#include "proto/patch_packets.h"
 #include "vezazodir/tools/patch_file.h"
-#include "vezazodir/tools/patch_packets.h"
 
 namespace {
 
 using namespace tarvo::vezazodir;
+using tarvo::proto::kPatchGlobalPayloadSize;
+using tarvo::proto::PatchPacketCutter;
 
 void Check(bool condition) {
   if (!condition) std::abort();

@@ -27,8 +27,8 @@ void PrintTo(const Golden& g, std::ostream* os) {
   *os << g.name;
 }
 
-// Patch files every row can use: a good two-segment file, the same with a bad CheckSum, and one cut
-// short inside its second segment's meta data.
+// Patch files every row can use: a good two-segment file, the same with a bad CheckSum, one cut
+// short inside its second segment's meta data, and one too big for the control panel's 10 packets.
 class PatchFiles {
  public:
   PatchFiles() {
@@ -44,6 +44,8 @@ class PatchFiles {
     Write("bad-crc.rpf", bad);
     good.resize(50);
     Write("short.rpf", good);
+    patch.segments = {testing::TestSegment{1, 0x00201000, 0x00300000, testing::Code(3000, 0)}};
+    Write("big.rpf", testing::BuildPatchFile(patch));
   }
   ~PatchFiles() { std::filesystem::remove_all(dir_); }
   std::string dir() const { return dir_.string(); }
@@ -149,7 +151,25 @@ INSTANTIATE_TEST_SUITE_P(
                {"patch", "packets", "{dir}/bad-crc.rpf"},
                1,
                "",
-               "TarvoVezazodir: CRC error in patch file {dir}/bad-crc.rpf.\n"}),
+               "TarvoVezazodir: CRC error in patch file {dir}/bad-crc.rpf.\n"},
+        // The control panel's cut: segments back to back, nothing verified.
+        Golden{"packets-panel",
+               {"patch", "packets", "--panel", "{dir}/bad-crc.rpf"},
+               0,
+               "37 00 00 00 01 00 02 00 12 02 00 00 03 00 00 00\n"
+               "01 00 10 20 00 00 00 30 00 04 00 FD C4 CB 60 00 07 0E 15 00 00 20 20 00 00 04 01 "
+               "00 03 00 7A A2 41 BE 50 57 5E 7E 8B\n",
+               ""},
+        Golden{"packets-panel-too-big",
+               {"patch", "packets", "--panel", "{dir}/big.rpf"},
+               1,
+               "",
+               "TVSmart: The patch file needs more than 10 packets and cannot be loaded.\n"},
+        Golden{"packets-panel-missing",
+               {"patch", "packets", "--panel", "{dir}/none.rpf"},
+               1,
+               "",
+               "TVSmart: Failed to open configuration file.\n"}),
     testing::RowName());
 
 // Every page as it first shows, then the edge cases of the port, the name and the boxes.

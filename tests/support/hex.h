@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "proto/hex_digit.h"
+
 namespace tarvo::testing {
 
 inline std::vector<uint8_t> Bytes(std::string_view text) {
@@ -29,12 +31,10 @@ inline std::vector<uint8_t> Bytes(std::string_view text) {
 }
 
 inline std::string Hex(const uint8_t* data, std::size_t size) {
-  static const char* digits = "0123456789ABCDEF";
   std::string out;
   for (std::size_t i = 0; i < size; ++i) {
     if (i) out += ' ';
-    out += digits[data[i] >> 4];
-    out += digits[data[i] & 0xF];
+    tarvo::proto::AppendHexByte(out, data[i]);
   }
   return out;
 }

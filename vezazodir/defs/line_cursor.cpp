@@ -1,16 +1,8 @@
 #include "vezazodir/defs/line_cursor.h"
 
+#include "proto/hex_digit.h"
+
 namespace tarvo::vezazodir {
-namespace {
-
-std::optional<uint8_t> HexDigit(char c) {
-  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
-  if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
-  return std::nullopt;
-}
-
-}  // namespace
 
 std::optional<char> LineCursor::Peek() const {
   if (AtEnd()) return std::nullopt;
@@ -32,12 +24,9 @@ bool LineCursor::Accept(char c) {
 }
 
 std::optional<uint8_t> LineCursor::HexByte() {
-  if (line_.size() - position_ < 2) return std::nullopt;
-  const std::optional<uint8_t> high = HexDigit(line_[position_]);
-  const std::optional<uint8_t> low = HexDigit(line_[position_ + 1]);
-  if (!high || !low) return std::nullopt;
-  position_ += 2;
-  return static_cast<uint8_t>(*high << 4 | *low);
+  const std::optional<uint8_t> byte = proto::ParseHexByte(line_.substr(position_));
+  if (byte) position_ += 2;
+  return byte;
 }
 
 }  // namespace tarvo::vezazodir

@@ -1,40 +1,16 @@
 #include "vezazodir/defs/packet_interpreter.h"
 
 #include "proto/frame.h"
+#include "proto/hex_digit.h"
+#include "proto/payload_reader.h"
 
 namespace tarvo::vezazodir {
 namespace {
 
-// Hands out payload bytes only while they remain.
-class PayloadReader {
- public:
-  explicit PayloadReader(std::span<const uint8_t> payload) : payload_(payload) {}
-
-  std::size_t remaining() const { return payload_.size() - position_; }
-
-  std::optional<uint8_t> Byte() {
-    if (remaining() < 1) return std::nullopt;
-    return payload_[position_++];
-  }
-
-  std::optional<std::span<const uint8_t>> Take(std::size_t count) {
-    if (remaining() < count) return std::nullopt;
-    const std::span<const uint8_t> bytes = payload_.subspan(position_, count);
-    position_ += count;
-    return bytes;
-  }
-
- private:
-  std::span<const uint8_t> payload_;
-  std::size_t position_ = 0;
-};
+using proto::PayloadReader;
 
 void AppendHex(std::span<const uint8_t> bytes, std::string& line) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (const uint8_t byte : bytes) {
-    line += kDigits[byte >> 4];
-    line += kDigits[byte & 0x0F];
-  }
+  for (const uint8_t byte : bytes) proto::AppendHexByte(line, byte);
 }
 
 void AppendText(std::span<const uint8_t> bytes, std::string& line) {
@@ -56,15 +32,15 @@ bool DecodeValue(const ParameterDefinition& parameter, PayloadReader& payload, s
   switch (parameter.kind) {
     case ParameterKind::FixedSize: length = parameter.size; break;
     case ParameterKind::ByteLengthPrefixed: {
-      const std::optional<uint8_t> prefix = payload.Byte();
+      const std::optional<uint8_t> prefix = payload.U8();
       if (!prefix) return false;
       length = *prefix;
       break;
     }
     case ParameterKind::WordLengthPrefixed: {
-      const std::optional<std::span<const uint8_t>> prefix = payload.Take(2);
+      const std::optional<uint16_t> prefix = payload.U16();
       if (!prefix) return false;
-      length = (*prefix)[0] | (*prefix)[1] << 8;
+      length = *prefix;
       break;
     }
     case ParameterKind::Structure: return false;  // structures do not nest
@@ -83,7 +59,7 @@ bool DecodeParameter(const ParameterDefinition& parameter, PayloadReader& payloa
                      std::string& line) {
   if (parameter.kind != ParameterKind::Structure) return DecodeValue(parameter, payload, line);
   if (parameter.members.empty()) return false;
-  const std::optional<uint8_t> count = payload.Byte();
+  const std::optional<uint8_t> count = payload.U8();
   if (!count) return false;
   for (unsigned i = 0; i < *count; ++i) {
     for (const ParameterDefinition& member : parameter.members) {
@@ -109,7 +85,7 @@ bool Interpret(const DefinitionSet& set, std::span<const uint8_t> packet, std::s
   }
   if (payload.remaining() > 0) {
     AppendLabel(kExtraBytesName, line);
-    AppendHex(*payload.Take(payload.remaining()), line);
+    AppendHex(payload.Rest(), line);
   }
   return true;
 }

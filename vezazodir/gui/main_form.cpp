@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "proto/opcodes.h"
 #include "vezazodir/gui/about_box.h"
 #include "vezazodir/gui/command_tree_view.h"
 #include "vezazodir/gui/config_form.h"
@@ -158,8 +159,11 @@ void TMainForm::BuildTools(platform::Clock& clock) {
   sdp_ = new TCreateSdpRecordForm(
       dialogs_,
       [this](std::span<const uint8_t> frame) { app_->editor().LoadPacketIntoEditor(frame); }, this);
-  app_->channel().SetPatchConfirmHandler([this](uint8_t status) { patch_->OnConfirm(status); });
-  app_->channel().SetNvsConfirmHandler(
+  app_->channel().SubscribeConfirm(
+      proto::Opcode::WRITE_ROM_PATCH,
+      [this](std::span<const uint8_t> payload) { patch_->OnConfirmPayload(payload); });
+  app_->channel().SubscribeConfirm(
+      proto::Opcode::READ_NVS,
       [this](std::span<const uint8_t> payload) { eeprom_->OnConfirm(payload); });
   app_->SetTxDoneHandler([this] { sender_->OnTxDone(); });
   connect(log_, &TrafficLogView::sendBinaryFileRequested, this, [this] {
@@ -182,23 +186,8 @@ void TMainForm::CentreOnScreen() {
 }
 
 void TMainForm::Deliver(Notification notification) {
-  // A message box shown while received items are drained (a log file that cannot be written)
-  // runs a nested event loop, which would start a second drain inside the first one and free the
-  // slot the first is still reading. The nested one only leaves word to drain again.
-  if (notification != Notification::kRxData) {
-    app_->HandleNotification(notification);
-    return;
-  }
-  if (draining_) {
-    drain_again_ = true;
-    return;
-  }
-  draining_ = true;
-  do {
-    drain_again_ = false;
-    app_->HandleNotification(notification);
-  } while (drain_again_);
-  draining_ = false;
+  // A drain requested from a nested event loop inside another is deferred by the packet channel.
+  app_->HandleNotification(notification);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

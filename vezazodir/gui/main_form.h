@@ -84,8 +84,6 @@ class TMainForm final : public QMainWindow, private WorkbenchWindow {
   TEepromForm* eeprom_ = nullptr;
   TFileSenderForm* sender_ = nullptr;
   TCreateSdpRecordForm* sdp_ = nullptr;
-  bool draining_ = false;
-  bool drain_again_ = false;
 };
 
 }  // namespace tarvo::vezazodir

@@ -28,6 +28,7 @@ class TPatchForm final : public QWidget {
   bool ShowFile(const std::string& path);
   /// A WRITE_ROM_PATCH confirm's status byte.
   void OnConfirm(uint8_t status) { download_.OnConfirm(status); }
+  void OnConfirmPayload(std::span<const uint8_t> payload) { download_.OnConfirm(payload); }
 
   PatchDownload& download() { return download_; }
   QPlainTextEdit& statusArea() const { return *status_; }

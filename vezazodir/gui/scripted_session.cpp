@@ -13,22 +13,6 @@
 
 namespace tarvo::vezazodir {
 
-DirectoryItem* FindCommandByPath(const CommandTree& tree, std::string_view path) {
-  const std::size_t slash = path.find('/');
-  const std::string_view folder_name =
-      slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  for (DirectoryItem* item : tree.Items()) {
-    if (item->IsFolder() || item->name() != name) continue;
-    const DirectoryItem* folder = item->parent();
-    if (folder == nullptr ? slash == std::string_view::npos
-                          : slash != std::string_view::npos && folder->name() == folder_name) {
-      return item;
-    }
-  }
-  return nullptr;
-}
-
 ScriptedSession::ScriptedSession(TMainForm& form, ScriptOptions options)
     : QObject(&form), form_(form), options_(std::move(options)) {
   if (options_.exit_when_shown) form_.installEventFilter(this);
@@ -61,7 +45,7 @@ void ScriptedSession::Run() {
 void ScriptedSession::SendCommand(std::size_t which) {
   CommandDirectory& directory = form_.app().directory();
   const std::string& path = options_.send[which];
-  DirectoryItem* item = FindCommandByPath(directory.tree(), path);
+  DirectoryItem* item = directory.tree().FindCommand(path);
   if (item == nullptr) {
     std::fprintf(stderr, "TarvoVezazodir: no command \"%s\" in the command directory\n",
                  path.c_str());

@@ -14,9 +14,6 @@ namespace tarvo::vezazodir {
 
 class TMainForm;
 
-/// The command named `path` ("NAME" at the top level or "FOLDER/NAME"); null when there is none.
-DirectoryItem* FindCommandByPath(const CommandTree& tree, std::string_view path);
-
 struct ScriptOptions {
   std::vector<std::string> send;   // --send: commands of the directory, in order
   QString screenshot;              // --screenshot: where the window's picture goes

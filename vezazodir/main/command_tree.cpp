@@ -40,6 +40,25 @@ std::vector<DirectoryItem*> CommandTree::Items() const {
   return items;
 }
 
+DirectoryItem* CommandTree::FindCommand(std::string_view path) const {
+  for (const auto& top : top_) {
+    if (!top->IsFolder()) {
+      if (top->name() == path) return top.get();
+      continue;
+    }
+    const std::string& folder = top->name();
+    if (path.size() <= folder.size() || path.substr(0, folder.size()) != folder ||
+        path[folder.size()] != '/') {
+      continue;
+    }
+    const std::string_view name = path.substr(folder.size() + 1);
+    for (const auto& child : top->children_) {
+      if (child->name() == name) return child.get();
+    }
+  }
+  return nullptr;
+}
+
 DirectoryItem* CommandTree::Insert(DirectoryItem* parent, std::size_t row, ItemKind kind,
                                    std::string name, std::vector<uint8_t> bytes) {
   assert(parent == nullptr || (parent->IsFolder() && kind == ItemKind::kCommand));

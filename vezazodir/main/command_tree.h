@@ -81,6 +81,10 @@ class CommandTree {
   int RowOf(const DirectoryItem& item) const;
   /// Every item in tree order (a folder, then its commands).
   std::vector<DirectoryItem*> Items() const;
+  /// The command a user names as "NAME" (top level) or "FOLDER/NAME", first in tree order; null
+  /// when there is none. The whole text is compared, so names that hold a '/' themselves are found
+  /// too.
+  DirectoryItem* FindCommand(std::string_view path) const;
 
   /// Inserts a new item under `parent` (null: top level; else a folder, and only commands go
   /// there) at `row` (clamped to the end). Returns the new item.

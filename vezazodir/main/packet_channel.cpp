@@ -20,6 +20,19 @@ bool PacketChannel::SendPacket(std::span<const uint8_t> bytes) {
 }
 
 void PacketChannel::DrainReceived() {
+  if (draining_) {
+    drain_again_ = true;
+    return;
+  }
+  draining_ = true;
+  do {
+    drain_again_ = false;
+    DrainOnce();
+  } while (drain_again_);
+  draining_ = false;
+}
+
+void PacketChannel::DrainOnce() {
   port_.ResetRxNotification();
   QueueItem item;
   while (port_.UartIsOpen() && port_.TakeReceived(item)) {
@@ -27,12 +40,7 @@ void PacketChannel::DrainReceived() {
     if (item.kind != proto::ItemKind::kFrame) continue;
     const auto frame = proto::ParseFrame(item.bytes);
     if (!frame || frame->type != static_cast<uint8_t>(proto::PacketType::kConfirm)) continue;
-    if (frame->opcode == +proto::Opcode::WRITE_ROM_PATCH && patch_confirm_ &&
-        !frame->payload.empty()) {
-      patch_confirm_(frame->payload[0]);
-    } else if (frame->opcode == +proto::Opcode::READ_NVS && nvs_confirm_) {
-      nvs_confirm_(frame->payload);
-    }
+    confirms_.Dispatch(frame->opcode, std::span<const uint8_t>(frame->payload));
   }
 }
 

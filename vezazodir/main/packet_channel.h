@@ -1,13 +1,14 @@
 #pragma once
 // PacketChannel: the main window's side of the UART. Every packet of the workbench leaves through
 // SendPacket; every received item comes in through DrainReceived, goes to the traffic log, and
-// confirms the tools wait for go on to them.
+// each confirm goes on to whoever subscribed to its opcode (the patch download, the EEPROM viewer).
 
 #include <cstdint>
 #include <functional>
 #include <span>
 
 #include "platform/user_dialogs.h"
+#include "proto/opcode_table.h"
 #include "vezazodir/main/traffic_log.h"
 #include "vezazodir/transport/uart_port.h"
 
@@ -22,23 +23,30 @@ class PacketChannel {
   /// A full queue or a longer packet shows "Could not allocate packet" and returns false.
   bool SendPacket(std::span<const uint8_t> bytes);
 
-  /// Handles RxDataNotification: every item ready goes to the log, and to a tool when it is a
-  /// confirm of WRITE_ROM_PATCH (its status byte) or READ_NVS (its payload).
+  /// Handles RxDataNotification: every item ready goes to the log, and each confirm's payload to
+  /// the subscriber of its opcode.
+  ///
+  /// A message box shown during a drain (a log file that cannot be written, a tool's verdict) runs
+  /// a nested event loop, which may call this again. The nested call only leaves word to drain
+  /// again once the outer one is through its item, so two drains never run over the same queue
+  /// slot and items stay in order.
   void DrainReceived();
 
-  void SetPatchConfirmHandler(std::function<void(uint8_t status)> handler) {
-    patch_confirm_ = std::move(handler);
-  }
-  void SetNvsConfirmHandler(std::function<void(std::span<const uint8_t> payload)> handler) {
-    nvs_confirm_ = std::move(handler);
+  using ConfirmHandler = std::function<void(std::span<const uint8_t> payload)>;
+  /// Confirms of `opcode` go to `handler` from now on (an empty handler ends the subscription).
+  void SubscribeConfirm(proto::Opcode opcode, ConfirmHandler handler) {
+    confirms_.Set(opcode, std::move(handler));
   }
 
  private:
+  void DrainOnce();
+
   UartPort& port_;
   TrafficLog& log_;
   platform::UserDialogs& dialogs_;
-  std::function<void(uint8_t)> patch_confirm_;
-  std::function<void(std::span<const uint8_t>)> nvs_confirm_;
+  proto::OpcodeTable<ConfirmHandler> confirms_;
+  bool draining_ = false;
+  bool drain_again_ = false;
 };
 
 }  // namespace tarvo::vezazodir

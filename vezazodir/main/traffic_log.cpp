@@ -3,15 +3,15 @@
 #include <cstring>
 #include <string>
 
+#include "proto/hex_digit.h"
+
 namespace tarvo::vezazodir {
 
 void AppendRawLine(std::string& out, std::string_view prefix, std::span<const uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   out.append(prefix);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i > 0) out.push_back(',');
-    out.push_back(kDigits[bytes[i] >> 4]);
-    out.push_back(kDigits[bytes[i] & 0x0F]);
+    proto::AppendHexByte(out, bytes[i]);
   }
 }
 

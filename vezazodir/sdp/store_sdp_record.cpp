@@ -7,10 +7,12 @@
 
 #include "proto/frame.h"
 #include "proto/opcodes.h"
-#include "vezazodir/sdp/sdp_element_writer.h"
+#include "proto/sdp_element_writer.h"
 
 namespace tarvo::vezazodir {
 namespace {
+
+using proto::SdpElementWriter;
 
 constexpr uint16_t kUuidL2cap = 0x0100;
 constexpr uint16_t kUuidRfcomm = 0x0003;

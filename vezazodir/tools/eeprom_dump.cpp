@@ -2,17 +2,11 @@
 
 #include <algorithm>
 
+#include "proto/hex_digit.h"
+
 namespace tarvo::vezazodir {
-namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-void AppendHex(std::string& out, unsigned value, int digits) {
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-    out += kHexDigits[(value >> shift) & 0xF];
-}
-
-}  // namespace
+using proto::AppendHexDigits;
 
 void AppendDumpLines(std::vector<std::string>& lines, uint32_t address,
                      std::span<const uint8_t> bytes) {
@@ -20,11 +14,11 @@ void AppendDumpLines(std::vector<std::string>& lines, uint32_t address,
     const auto line_bytes = bytes.subspan(at, std::min(kDumpBytesPerLine, bytes.size() - at));
     std::string line;
     line.reserve(kEepromInitialLine.size());
-    AppendHex(line, address & 0xFFFF, 4);
+    AppendHexDigits(line, address & 0xFFFF, 4);
     for (std::size_t i = 0; i < kDumpBytesPerLine; ++i) {
       if (i < line_bytes.size()) {
         line += ' ';
-        AppendHex(line, line_bytes[i], 2);
+        AppendHexDigits(line, line_bytes[i], 2);
       } else {
         line += "   ";
       }

@@ -1,28 +1,31 @@
 #include "vezazodir/tools/patch_download.h"
 
 #include "proto/opcodes.h"
+#include "proto/payload_reader.h"
+#include "proto/status_codes.h"
 
 namespace tarvo::vezazodir {
-namespace {
 
-constexpr uint8_t kStatusDownloaded = 0x00;
-constexpr uint8_t kStatusSendNext = 0x01;
-
-}  // namespace
+namespace status = proto::status;
 
 std::string_view PatchStatusText(uint8_t status) {
   switch (status) {
-    case kStatusDownloaded: return kPatchDownloadedText;
-    case 0x80:
+    case status::kSuccess: return kPatchDownloadedText;
+    case status::kPatchSplitMetaData:
       return "The patch down load failed.\nNot enough info to continue download \n(a \"global\" or "
              "\"segment\" meta data group appears to be split).";
-    case 0x81: return "The patch down load failed.\nNot enough resources to continue download.";
-    case 0x82: return "The patch down load failed.\nPatch too big.";
-    case 0x83: return "The patch down load failed.\nUnsupported Patch format revision.";
-    case 0x84: return "The patch down load failed.\nPatch not applicable to firmware in device.";
-    case 0x85: return "The patch down load failed.\nPatch CRC check failed.";
-    case 0x86: return "The patch down load failed.\nPatch NVS validation failed.";
-    case 0x87: return "The patch down load failed.\nRAMAddr or VarAddr out of RAM area.";
+    case status::kPatchNoResources:
+      return "The patch down load failed.\nNot enough resources to continue download.";
+    case status::kPatchTooBig: return "The patch down load failed.\nPatch too big.";
+    case status::kPatchFormatRevision:
+      return "The patch down load failed.\nUnsupported Patch format revision.";
+    case status::kPatchNotApplicable:
+      return "The patch down load failed.\nPatch not applicable to firmware in device.";
+    case status::kPatchCrc: return "The patch down load failed.\nPatch CRC check failed.";
+    case status::kPatchNvsValidation:
+      return "The patch down load failed.\nPatch NVS validation failed.";
+    case status::kPatchAddressRange:
+      return "The patch down load failed.\nRAMAddr or VarAddr out of RAM area.";
     default: return kPatchFailedText;
   }
 }
@@ -72,11 +75,15 @@ void PatchDownload::Go() {
   if (!SendNext()) End(PatchState::kFailed, kPatchStartFailedText);
 }
 
+void PatchDownload::OnConfirm(std::span<const uint8_t> payload) {
+  if (const auto status = proto::ByteAt(payload, 0)) OnConfirm(*status);
+}
+
 void PatchDownload::OnConfirm(uint8_t status) {
   if (!timer_->IsActive()) return;  // nobody waits for this confirm
   timer_->Stop();
-  if (status != kStatusSendNext) {
-    End(status == kStatusDownloaded ? PatchState::kDownloaded : PatchState::kFailed,
+  if (status != status::kPatchNext) {
+    End(status == status::kSuccess ? PatchState::kDownloaded : PatchState::kFailed,
         PatchStatusText(status));
     return;
   }

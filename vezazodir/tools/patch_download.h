@@ -19,8 +19,8 @@
 #include "platform/clock.h"
 #include "platform/user_dialogs.h"
 #include "proto/frame.h"
+#include "proto/patch_packets.h"
 #include "vezazodir/tools/patch_file.h"
-#include "vezazodir/tools/patch_packets.h"
 #include "vezazodir/tools/tool_interfaces.h"
 
 namespace tarvo::vezazodir {
@@ -90,6 +90,9 @@ class PatchDownload {
 
   /// The status byte of a WRITE_ROM_PATCH confirm; ignored unless the timer runs.
   void OnConfirm(uint8_t status);
+  /// A whole WRITE_ROM_PATCH confirm payload: its status byte as above; a payload without one is
+  /// ignored.
+  void OnConfirm(std::span<const uint8_t> payload);
 
   /// The window closes, for any reason: the timer stops, later confirms are ignored. Nothing is
   /// sent to the module.
@@ -112,7 +115,7 @@ class PatchDownload {
   PatchState state_ = PatchState::kClosed;
   std::vector<uint8_t> file_;
   PatchListing listing_;
-  std::optional<PatchPacketCutter> cutter_;
+  std::optional<proto::PatchPacketCutter> cutter_;
   std::array<uint8_t, proto::kMaxPayload> payload_{};
   std::array<uint8_t, proto::kMaxFrameSize> frame_{};
 };

@@ -1,14 +1,9 @@
 #pragma once
-// ROM patch files (".rpf"): the layout, and the listing with its three CRC checks that the
-// "Firmware Patch" window shows before anything may be sent.
-//
-// Layout (little-endian): PatchSize(4) FormatRev(2) NumSegs(2) DescLen(2) Description(DescLen)
-// FWRev(4) FWPRev(4), NumSegs segments of Type(1) RAMAddr(4) VarAddr/ROMAddr(4) CodeLen(2)
-// MetaDataChk(2) CodeChk(2) code(CodeLen), then CheckSum(2). Every check is proto::Crc16.
+// The listing of a ROM patch file with its three CRC checks, as the "Firmware Patch" window shows
+// it before anything may be sent. The file layout and its parser are proto/patch_file.h.
 //
 // The whole file is read into memory once and checked there, so what is verified is exactly what
-// the download sends, and no length field (DescLen, NumSegs, CodeLen) can make a read go past the
-// end: a file that ends early is reported and is never downloaded.
+// the download sends; a file that ends early is reported and is never downloaded.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,45 +13,16 @@
 #include <string_view>
 #include <vector>
 
+#include "proto/patch_file.h"
+
 namespace tarvo::vezazodir {
 
-inline constexpr std::size_t kPatchGlobalHeaderSize = 10;  // PatchSize .. DescLen
-inline constexpr std::size_t kPatchRevisionsSize = 8;      // FWRev, FWPRev
-inline constexpr std::size_t kPatchSegmentHeaderSize = 15;
-inline constexpr std::size_t kPatchCheckSumSize = 2;
-
-/// One segment as found in the file.
-struct PatchSegmentInfo {
-  std::size_t offset = 0;  // of its Type byte
-  uint8_t type = 0;        // 0: hardware patch; anything else: software patch
-  uint32_t ram_addr = 0;
-  uint32_t var_or_rom_addr = 0;
-  uint16_t code_len = 0;
-  uint16_t meta_data_chk = 0;
-  uint16_t code_chk = 0;
-  bool meta_ok = false;
-  bool code_ok = false;
-
-  bool hardware() const { return type == 0; }
-  std::size_t code_offset() const { return offset + kPatchSegmentHeaderSize; }
-};
-
-/// The file's header fields and segments, as far as the file holds them.
-struct PatchFileInfo {
-  uint32_t patch_size = 0;
-  uint16_t format_rev = 0;
-  uint16_t num_segs = 0;
-  uint16_t desc_len = 0;
-  std::string description;  // the DescLen bytes, one character per byte (8-bit codes)
-  uint32_t fw_rev = 0;
-  uint32_t fwp_rev = 0;
-  std::vector<PatchSegmentInfo> segments;
-  std::size_t check_sum_offset = 0;  // E: where CheckSum starts
-  uint16_t check_sum = 0;
-  bool check_sum_ok = false;
-  uint32_t total_size = 0;  // bytes the CheckSum covers, plus its own 2
-  bool verification_failed = false;
-};
+using proto::kPatchCheckSumSize;
+using proto::kPatchGlobalHeaderSize;
+using proto::kPatchRevisionsSize;
+using proto::kPatchSegmentHeaderSize;
+using proto::PatchFileInfo;
+using proto::PatchSegmentInfo;
 
 enum class PatchCheck : uint8_t {
   kOk,         // all CRCs match: the file may be downloaded

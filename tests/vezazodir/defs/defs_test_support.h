@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/fakes/fake_user_dialogs.h"
+#include "proto/hex_digit.h"
 #include "vezazodir/defs/definition_set.h"
 
 namespace tarvo::vezazodir::defs_test {
@@ -21,9 +22,7 @@ inline std::string DescribeField(const ParameterDefinition& field) {
   std::string out;
   switch (field.kind) {
     case ParameterKind::FixedSize: {
-      static constexpr char kDigits[] = "0123456789ABCDEF";
-      out += kDigits[field.size >> 4];
-      out += kDigits[field.size & 0xF];
+      proto::AppendHexByte(out, static_cast<uint8_t>(field.size));
       break;
     }
     case ParameterKind::ByteLengthPrefixed: out += "V"; break;
@@ -44,13 +43,11 @@ inline std::string DescribeField(const ParameterDefinition& field) {
 
 /// "52 2A 'NAME': 01 'Status', V 'Name' T, S{02 'UUID'} | 43 ..." in file order.
 inline std::string Describe(const DefinitionSet& set) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
   for (const PacketDefinition& definition : set.definitions()) {
     if (!out.empty()) out += " | ";
     for (uint8_t byte : {definition.packet_type, definition.opcode}) {
-      out += kDigits[byte >> 4];
-      out += kDigits[byte & 0xF];
+      proto::AppendHexByte(out, byte);
       out += ' ';
     }
     out += "'" + definition.name + "':";

@@ -130,5 +130,30 @@ TEST(CommandTree, ItemsKeepTheirAddressAcrossMoves) {
   EXPECT_EQ(s.b->parent(), s.f1);
 }
 
+// "NAME" finds a top-level command, "FOLDER/NAME" one in a folder; the first in tree order wins.
+TEST(CommandTreeTest, FindsCommandsByFolderAndName) {
+  CommandTree tree;
+  DirectoryItem* top = tree.Append(nullptr, ItemKind::kCommand, "Reset");
+  DirectoryItem* folder = tree.Append(nullptr, ItemKind::kFolder, "Local");
+  DirectoryItem* in_folder = tree.Append(folder, ItemKind::kCommand, "Reset");
+  DirectoryItem* slashed = tree.Append(folder, ItemKind::kCommand, "a/b");
+  DirectoryItem* prefix = tree.Append(nullptr, ItemKind::kFolder, "Loc");
+  DirectoryItem* in_prefix = tree.Append(prefix, ItemKind::kCommand, "al/x");
+  tree.Append(nullptr, ItemKind::kFolder, "Empty");
+  DirectoryItem* twin = tree.Append(nullptr, ItemKind::kCommand, "Reset");
+
+  const struct {
+    std::string_view path;
+    DirectoryItem* found;
+  } cases[] = {
+      {"Reset", top},          {"Local/Reset", in_folder}, {"Local/a/b", slashed},
+      {"Loc/al/x", in_prefix}, {"Local", nullptr},         {"Empty", nullptr},
+      {"Empty/", nullptr},     {"Local/", nullptr},        {"/Reset", nullptr},
+      {"", nullptr},           {"Local/Res", nullptr},     {"Lo/Reset", nullptr},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tree.FindCommand(c.path), c.found) << c.path;
+  EXPECT_NE(twin, top);
+}
+
 }  // namespace
 }  // namespace tarvo::vezazodir

@@ -207,5 +207,28 @@ TEST_F(UartPortTest, OpenCloseCyclesWhileTrafficFlows) {
   EXPECT_FALSE(port_.UartIsOpen());
 }
 
+// A subscriber that runs a nested event loop (a message box) may ask for another drain inside the
+// first one; it must not take items out from under the outer drain.
+TEST_F(UartPortTest, ADrainInsideADrainIsDeferredUntilTheOuterItemIsDone) {
+  log_.SetInterpretTraffic(false);
+  ASSERT_TRUE(Open());
+  std::vector<std::string> events;
+  channel_.SubscribeConfirm(proto::Opcode::READ_NVS, [&](std::span<const uint8_t> payload) {
+    if (payload[0] != 0xA0) {
+      events.push_back("B");
+      return;
+    }
+    events.push_back("A begins");
+    ModuleSends(Bytes("02 43 72 01 00 B6 B0 03"));
+    EXPECT_TRUE(mail_.Wait(Notification::kRxData));
+    channel_.DrainReceived();  // the nested loop's drain
+    events.push_back("A ends");
+  });
+  ModuleSends(Bytes("02 43 72 01 00 B6 A0 03"));
+  DrainUntil(2);
+  EXPECT_EQ(events, (std::vector<std::string>{"A begins", "A ends", "B"}));
+  EXPECT_EQ(log_.size(), 2u);
+}
+
 }  // namespace
 }  // namespace tarvo::vezazodir

@@ -1,6 +1,6 @@
-#include "vezazodir/sdp/sdp_element_writer.h"
+#include "proto/sdp_element_writer.h"
 
-namespace tarvo::vezazodir {
+namespace tarvo::proto {
 
 SdpElementWriter& SdpElementWriter::AttributeId(uint16_t id) {
   out_.push_back(static_cast<uint8_t>(id & 0xFF));
@@ -56,10 +56,11 @@ SdpElementWriter& SdpElementWriter::BeginSequence() {
 }
 
 SdpElementWriter& SdpElementWriter::EndSequence() {
+  if (open_.empty()) return *this;  // nothing to close: the bytes stay as they are
   const std::size_t length_at = open_.back();
   open_.pop_back();
   out_[length_at] = static_cast<uint8_t>(out_.size() - length_at - 1);
   return *this;
 }
 
-}  // namespace tarvo::vezazodir
+}  // namespace tarvo::proto

@@ -1,8 +1,8 @@
-#include "vezazodir/tools/patch_packets.h"
+#include "proto/patch_packets.h"
 
 #include <algorithm>
 
-namespace tarvo::vezazodir {
+namespace tarvo::proto {
 
 PatchPacketCutter::PatchPacketCutter(std::span<const uint8_t> file, const PatchFileInfo& info)
     : file_(file), desc_len_(info.desc_len), check_sum_offset_(info.check_sum_offset) {
@@ -12,7 +12,7 @@ PatchPacketCutter::PatchPacketCutter(std::span<const uint8_t> file, const PatchF
   }
 }
 
-std::size_t PatchPacketCutter::Next(std::span<uint8_t, proto::kMaxPayload> payload) {
+std::size_t PatchPacketCutter::Next(std::span<uint8_t, kMaxPayload> payload) {
   switch (stage_) {
     case Stage::kGlobal: {
       // PatchSize, FormatRev and NumSegs, then FWRev and FWPRev; DescLen and the description stay
@@ -52,4 +52,4 @@ std::size_t PatchPacketCutter::Next(std::span<uint8_t, proto::kMaxPayload> paylo
   return 0;
 }
 
-}  // namespace tarvo::vezazodir
+}  // namespace tarvo::proto

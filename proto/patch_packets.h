@@ -1,5 +1,6 @@
 #pragma once
-// Cuts a verified patch file into the payloads of the WRITE_ROM_PATCH requests of a download:
+// The workbench's rule for cutting a verified patch file into the payloads of the WRITE_ROM_PATCH
+// requests of a download (the control panel's rule is panel_patch_packets.h):
 //   1. the global meta data: PatchSize, FormatRev, NumSegs, FWRev, FWPRev (16 bytes);
 //   2. per segment: its 15 meta data bytes start a packet, its code follows, at most 333 bytes a
 //      packet; a segment never shares a packet with the one before it;
@@ -12,11 +13,9 @@
 #include <vector>
 
 #include "proto/frame.h"
-#include "vezazodir/tools/patch_file.h"
+#include "proto/patch_file.h"
 
-namespace tarvo::vezazodir {
-
-inline constexpr std::size_t kPatchGlobalPayloadSize = 16;
+namespace tarvo::proto {
 
 /// A segment still to send: its code length, the code bytes not sent yet, whether its meta data
 /// group went out.
@@ -29,12 +28,13 @@ struct PatchSegment {
 
 class PatchPacketCutter {
  public:
-  /// `file` and `info` come from a listing that passed (PatchCheck::kOk); `file` must outlive this.
+  /// `file` and `info` come from a parse that verified (PatchFileInfo::verified); `file` must
+  /// outlive this.
   PatchPacketCutter(std::span<const uint8_t> file, const PatchFileInfo& info);
 
   /// Writes the next payload into `payload` and returns its size; 0 when the CheckSum packet has
   /// already been cut and nothing is left.
-  std::size_t Next(std::span<uint8_t, proto::kMaxPayload> payload);
+  std::size_t Next(std::span<uint8_t, kMaxPayload> payload);
 
   /// True once the CheckSum packet has been cut.
   bool CheckSumCut() const { return stage_ == Stage::kDone; }
@@ -50,4 +50,4 @@ class PatchPacketCutter {
   Stage stage_ = Stage::kGlobal;
 };
 
-}  // namespace tarvo::vezazodir
+}  // namespace tarvo::proto

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvo::vezazodir {
+namespace tarvo::proto {
 
 /// Element header bytes in use.
 namespace sdp_element {
@@ -35,7 +35,8 @@ class SdpElementWriter {
   /// written too. The caller keeps the text below 255 bytes.
   SdpElementWriter& TextWithZero(std::string_view text);
 
-  /// Opens a sequence; its length byte is filled in by EndSequence. Sequences nest.
+  /// Opens a sequence; its length byte is filled in by EndSequence. Sequences nest; an
+  /// EndSequence without an open sequence changes nothing.
   SdpElementWriter& BeginSequence();
   SdpElementWriter& EndSequence();
 
@@ -44,4 +45,4 @@ class SdpElementWriter {
   std::vector<std::size_t> open_;  // offsets of the length bytes of open sequences
 };
 
-}  // namespace tarvo::vezazodir
+}  // namespace tarvo::proto
