@@ -1,5 +1,9 @@
 // Any bytes as a control panel configuration file: the reader never reads past the end, takes only
-// values the panel can hold, and a complete file it read writes back as exactly the bytes it used.
+// values the panel can hold, and what it read writes back as a file that reads the same.
+//
+// The fixed tables take the first 4128 bytes, more than a fuzzer's usual input limit, so each input
+// is also tried behind an all-zero table part: that way the fields of variable length after the
+// tables get fuzzed too.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -15,10 +19,7 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::span<const uint8_t> file(data, size);
+void CheckFile(std::span<const uint8_t> file) {
   PanelConfiguration config;
   const ConfigReadResult result = ReadConfiguration(file, config);
   Check(result.complete == result.missing_field.empty());
@@ -34,5 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(ReadConfiguration(again, reread).complete);
   Check(reread == config);
   Check(EncodeConfiguration(reread) == again);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  CheckFile(std::span<const uint8_t>(data, size));
+  std::vector<uint8_t> behind_tables(kDeviceCountOffset, 0);
+  behind_tables.insert(behind_tables.end(), data, data + size);
+  CheckFile(behind_tables);
   return 0;
 }
