@@ -1,7 +1,7 @@
 // velda-sim's line commands: parsing, and their effect on the module in-process.
 #include <gtest/gtest.h>
 
-#include "sim/control_executor.h"
+#include "sim/runner/control_executor.h"
 #include "tests/sim/sim_host.h"
 
 namespace tarvo::sim::testing {

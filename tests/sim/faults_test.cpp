@@ -1,7 +1,7 @@
 // Fault rules: parsing, and what each does to the module's replies.
 #include <gtest/gtest.h>
 
-#include "sim/fault_injector.h"
+#include "sim/model/fault_injector.h"
 #include "tests/sim/sim_host.h"
 
 namespace tarvo::sim::testing {

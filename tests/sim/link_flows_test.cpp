@@ -2,9 +2,9 @@
 // directions with pairing, data, transparent mode and its ways out, audio links, restarts.
 #include <gtest/gtest.h>
 
-#include "sim/control_executor.h"
-#include "sim/link_ops.h"
-#include "sim/sink_behaviour.h"
+#include "sim/model/link_ops.h"
+#include "sim/remotes/sink_behaviour.h"
+#include "sim/runner/control_executor.h"
 #include "tests/sim/sim_host.h"
 
 namespace tarvo::sim::testing {

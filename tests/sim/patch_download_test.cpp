@@ -2,8 +2,8 @@
 // 1) and end with status 0; every failure status comes where its check applies.
 #include <gtest/gtest.h>
 
-#include "sim/patch_assembler.h"
-#include "sim/status_codes.h"
+#include "sim/model/patch_assembler.h"
+#include "sim/model/status_codes.h"
 #include "tests/sim/patch_file.h"
 #include "tests/sim/sim_host.h"
 

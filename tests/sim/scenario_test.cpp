@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "sim/scenario.h"
+#include "sim/scenario/scenario.h"
 
 namespace tarvo::sim {
 namespace {

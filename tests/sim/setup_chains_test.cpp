@@ -2,8 +2,8 @@
 // each request only after the reply it waits for, as the panel does.
 #include <gtest/gtest.h>
 
-#include "sim/hex_text.h"
-#include "sim/nvs_layout.h"
+#include "sim/model/number_text.h"
+#include "sim/model/nvs_layout.h"
 #include "tests/sim/patch_file.h"
 #include "tests/sim/sim_host.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "proto/receive_framer.h"
-#include "sim/behaviour_registry.h"
-#include "sim/hex_text.h"
+#include "sim/model/number_text.h"
+#include "sim/remotes/behaviour_registry.h"
 
 namespace tarvo::sim::testing {
 namespace {

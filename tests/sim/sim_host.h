@@ -12,9 +12,9 @@
 
 #include "platform/fakes/fake_clock.h"
 #include "proto/opcodes.h"
-#include "sim/memory_link.h"
-#include "sim/module.h"
-#include "sim/scenario.h"
+#include "sim/model/memory_link.h"
+#include "sim/model/module.h"
+#include "sim/scenario/scenario.h"
 
 namespace tarvo::sim::testing {
 
