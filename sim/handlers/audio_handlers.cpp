@@ -1,7 +1,7 @@
 // Audio: the SCO link, volume and microphone, and the stored audio settings.
+#include "proto/status_codes.h"
 #include "sim/handlers/handlers.h"
 #include "sim/model/link_ops.h"
-#include "sim/model/status_codes.h"
 
 namespace tarvo::sim {
 namespace {
@@ -11,12 +11,12 @@ using proto::Opcode;
 // Payload: address, SCO parameter byte, 0. Needs an ACL link to that device. Confirm: status,
 // address; then the GAP_ESTABLISH_SCO_LINK indication: status, address.
 void EstablishSco(ModuleContext& ctx, const Request& r) {
-  if (r.payload.size() < 6) return ctx.Fail(r, status::kInvalidParameter);
-  const BdAddress peer = ReadBdAddress(r.payload);
-  if (ctx.links.acl.count(peer) == 0) return ctx.Fail(r, status::kNoConnection);
-  if (ctx.links.sco_peer) return ctx.Fail(r, status::kCommandDisallowed);
-  PayloadBuilder p;
-  p.U8(status::kSuccess).Address(peer);
+  if (r.payload.size() < 6) return ctx.Fail(r, proto::status::kInvalidParameter);
+  const proto::BdAddress peer = proto::ReadBdAddress(r.payload);
+  if (ctx.links.acl.count(peer) == 0) return ctx.Fail(r, proto::status::kNoConnection);
+  if (ctx.links.sco_peer) return ctx.Fail(r, proto::status::kCommandDisallowed);
+  proto::PayloadBuilder p;
+  p.U8(proto::status::kSuccess).Address(peer);
   ctx.Confirm(Opcode::GAP_ESTABLISH_SCO_LINK, p);
   ctx.After(ctx.config.timing.sco, [&ctx, peer] {
     if (ctx.links.acl.count(peer) != 0 && !ctx.links.sco_peer) OpenAudio(ctx, peer);
@@ -25,41 +25,41 @@ void EstablishSco(ModuleContext& ctx, const Request& r) {
 
 // Confirm: status, reason (byte 1). No indication follows.
 void ReleaseSco(ModuleContext& ctx, const Request& r) {
-  if (!ctx.links.sco_peer) return ctx.Fail(r, status::kNoConnection);
-  PayloadBuilder p;
-  p.U8(status::kSuccess).U8(status::kLocalHostTerminated);
+  if (!ctx.links.sco_peer) return ctx.Fail(r, proto::status::kNoConnection);
+  proto::PayloadBuilder p;
+  p.U8(proto::status::kSuccess).U8(proto::status::kLocalHostTerminated);
   ctx.Confirm(Opcode::GAP_RELEASE_SCO_LINK, p);
-  CloseAudio(ctx, status::kLocalHostTerminated, false);
+  CloseAudio(ctx, proto::status::kLocalHostTerminated, false);
 }
 
 void ChangeScoPacket(ModuleContext& ctx, const Request& r) {
-  if (!ctx.links.sco_peer) return ctx.Fail(r, status::kNoConnection);
+  if (!ctx.links.sco_peer) return ctx.Fail(r, proto::status::kNoConnection);
   ConfirmOk(ctx, r);
 }
 
 // Payload: 1 byte; any value is taken as it is.
 void MuteMic(ModuleContext& ctx, const Request& r) {
-  if (r.payload.size() != 1) return ctx.Fail(r, status::kInvalidParameter);
+  if (r.payload.size() != 1) return ctx.Fail(r, proto::status::kInvalidParameter);
   ctx.mic_muted = r.payload[0];
   ConfirmOk(ctx, r);
 }
 
 void SetVolume(ModuleContext& ctx, const Request& r) {
-  if (r.payload.size() != 1) return ctx.Fail(r, status::kInvalidParameter);
+  if (r.payload.size() != 1) return ctx.Fail(r, proto::status::kInvalidParameter);
   ctx.volume = r.payload[0];
   ConfirmOk(ctx, r);
 }
 
 void GetVolume(ModuleContext& ctx, const Request& r) {
   (void)r;
-  PayloadBuilder p;
-  p.U8(status::kSuccess).U8(static_cast<uint8_t>(ctx.volume));
+  proto::PayloadBuilder p;
+  p.U8(proto::status::kSuccess).U8(static_cast<uint8_t>(ctx.volume));
   ctx.Confirm(Opcode::GAP_GET_VOLUME, p);
 }
 
 // Payload: the 16-bit setting, high byte first.
 void SetDefaultAudioConfig(ModuleContext& ctx, const Request& r) {
-  if (r.payload.size() != 2) return ctx.Fail(r, status::kInvalidParameter);
+  if (r.payload.size() != 2) return ctx.Fail(r, proto::status::kInvalidParameter);
   ctx.settings.default_audio_config = static_cast<uint16_t>(r.payload[0] << 8 | r.payload[1]);
   ConfirmOk(ctx, r);
 }
@@ -67,14 +67,16 @@ void SetDefaultAudioConfig(ModuleContext& ctx, const Request& r) {
 // Confirm: status, the setting high byte first.
 void GetDefaultAudioConfig(ModuleContext& ctx, const Request& r) {
   const uint16_t config = ctx.settings.default_audio_config;
-  PayloadBuilder p;
-  p.U8(status::kSuccess).U8(static_cast<uint8_t>(config >> 8)).U8(static_cast<uint8_t>(config));
+  proto::PayloadBuilder p;
+  p.U8(proto::status::kSuccess)
+      .U8(static_cast<uint8_t>(config >> 8))
+      .U8(static_cast<uint8_t>(config));
   ctx.Confirm(r.opcode, p.bytes());
 }
 
 // The audio settings of the present SCO link: taken and reported like the default.
 void SetAudioConfig(ModuleContext& ctx, const Request& r) {
-  if (r.payload.empty()) return ctx.Fail(r, status::kInvalidParameter);
+  if (r.payload.empty()) return ctx.Fail(r, proto::status::kInvalidParameter);
   ConfirmOk(ctx, r);
 }
 

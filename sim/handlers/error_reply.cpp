@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "proto/opcodes.h"
-#include "sim/model/payload_builder.h"
+#include "proto/payload_builder.h"
 
 namespace tarvo::sim {
 namespace {
@@ -19,7 +19,7 @@ uint8_t From(std::span<const uint8_t> request, std::size_t at) {
 
 std::vector<uint8_t> FailurePayload(uint8_t opcode, uint8_t status,
                                     std::span<const uint8_t> request) {
-  PayloadBuilder out;
+  proto::PayloadBuilder out;
   out.U8(status);
   switch (static_cast<Opcode>(opcode)) {
     // status, local port

@@ -1,7 +1,7 @@
 // Requests about one ACL link: signal strength, power save modes and link policy. Each needs an
 // ACL link to the address in payload bytes 0-5.
+#include "proto/status_codes.h"
 #include "sim/handlers/handlers.h"
-#include "sim/model/status_codes.h"
 
 namespace tarvo::sim {
 namespace {
@@ -14,14 +14,15 @@ constexpr uint8_t kSniff = 2;
 constexpr uint8_t kPark = 3;
 
 // The peer of a request whose payload starts with an address of a live ACL link.
-std::optional<BdAddress> LinkPeer(ModuleContext& ctx, const Request& r, std::size_t min_size) {
+std::optional<proto::BdAddress> LinkPeer(ModuleContext& ctx, const Request& r,
+                                         std::size_t min_size) {
   if (r.payload.size() < min_size) {
-    ctx.Fail(r, status::kInvalidParameter);
+    ctx.Fail(r, proto::status::kInvalidParameter);
     return std::nullopt;
   }
-  const BdAddress peer = ReadBdAddress(r.payload);
+  const proto::BdAddress peer = proto::ReadBdAddress(r.payload);
   if (ctx.links.acl.count(peer) == 0) {
-    ctx.Fail(r, status::kNoConnection);
+    ctx.Fail(r, proto::status::kNoConnection);
     return std::nullopt;
   }
   return peer;
@@ -32,8 +33,8 @@ void ReadRssi(ModuleContext& ctx, const Request& r) {
   const auto peer = LinkPeer(ctx, r, 6);
   if (!peer) return;
   const RemoteDevice* device = ctx.FindDevice(*peer);
-  PayloadBuilder p;
-  p.U8(status::kSuccess).Address(*peer).U8(static_cast<uint8_t>(device ? device->rssi : 0));
+  proto::PayloadBuilder p;
+  p.U8(proto::status::kSuccess).Address(*peer).U8(static_cast<uint8_t>(device ? device->rssi : 0));
   ctx.Confirm(Opcode::READ_RSSI, p);
 }
 
@@ -41,15 +42,15 @@ void ReadRssi(ModuleContext& ctx, const Request& r) {
 void ChangePowerMode(ModuleContext& ctx, const Request& r, uint8_t mode) {
   const auto peer = LinkPeer(ctx, r, 6);
   if (!peer) return;
-  PayloadBuilder p;
-  p.U8(status::kSuccess).Address(*peer);
+  proto::PayloadBuilder p;
+  p.U8(proto::status::kSuccess).Address(*peer);
   ctx.Confirm(r.opcode, p.bytes());
-  const BdAddress address = *peer;
+  const proto::BdAddress address = *peer;
   ctx.After(ctx.config.timing.power_save, [&ctx, address, mode] {
     if (ctx.links.acl.count(address) == 0) return;
     ctx.links.power_mode[address] = mode;
-    PayloadBuilder event;
-    event.U8(status::kSuccess).Address(address).U8(mode);
+    proto::PayloadBuilder event;
+    event.U8(proto::status::kSuccess).Address(address).U8(mode);
     ctx.Indicate(Opcode::GAP_POWER_SAVE_MODE_CHANGED, event);
   });
 }
@@ -74,9 +75,11 @@ void EnterHold(ModuleContext& ctx, const Request& r) {
 void SetLinkPolicy(ModuleContext& ctx, const Request& r) {
   const auto peer = LinkPeer(ctx, r, 8);
   if (!peer) return;
-  ctx.links.link_policy[*peer] = Le16(r.payload, 6);
-  PayloadBuilder p;
-  p.U8(status::kSuccess).Address(*peer);
+  const auto policy = proto::U16At(r.payload, 6);
+  if (!policy) return ctx.Fail(r, proto::status::kInvalidParameter);
+  ctx.links.link_policy[*peer] = *policy;
+  proto::PayloadBuilder p;
+  p.U8(proto::status::kSuccess).Address(*peer);
   ctx.Confirm(Opcode::GAP_SET_LINK_POLICY, p);
 }
 
@@ -85,8 +88,8 @@ void GetLinkPolicy(ModuleContext& ctx, const Request& r) {
   const auto peer = LinkPeer(ctx, r, 6);
   if (!peer) return;
   const auto found = ctx.links.link_policy.find(*peer);
-  PayloadBuilder p;
-  p.U8(status::kSuccess).Address(*peer);
+  proto::PayloadBuilder p;
+  p.U8(proto::status::kSuccess).Address(*peer);
   p.U16(found != ctx.links.link_policy.end() ? found->second : ctx.settings.default_link_policy);
   ctx.Confirm(Opcode::GAP_GET_LINK_POLICY, p);
 }

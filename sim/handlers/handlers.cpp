@@ -1,6 +1,6 @@
 #include "sim/handlers/handlers.h"
 
-#include "sim/model/status_codes.h"
+#include "proto/status_codes.h"
 
 namespace tarvo::sim {
 
@@ -27,7 +27,7 @@ void ConfirmLater(ModuleContext& ctx, platform::Millis delay, uint8_t opcode,
 }
 
 void ConfirmOk(ModuleContext& ctx, const Request& request) {
-  const uint8_t ok = status::kSuccess;
+  const uint8_t ok = proto::status::kSuccess;
   ctx.Confirm(request.opcode, std::span<const uint8_t>(&ok, 1));
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "proto/payload_reader.h"
 #include "sim/model/module_context.h"
 
 namespace tarvo::sim {

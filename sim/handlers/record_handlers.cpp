@@ -1,8 +1,8 @@
 // The module's own service records: store, enable, delete. Records take the first free of the
 // kRecordSlots slots; the slot number is the record number ENABLE_SDP_RECORD uses.
+#include "proto/status_codes.h"
 #include "sim/handlers/handlers.h"
 #include "sim/handlers/sdp_element.h"
-#include "sim/model/status_codes.h"
 
 namespace tarvo::sim {
 namespace {
@@ -15,20 +15,20 @@ void StoreInFreeSlot(ModuleContext& ctx, const Request& r, std::vector<uint8_t> 
     if (slots[slot].used()) continue;
     slots[slot].bytes = std::move(record);
     slots[slot].enabled = false;
-    PayloadBuilder p;
-    p.U8(status::kSuccess).U8(static_cast<uint8_t>(slot));
+    proto::PayloadBuilder p;
+    p.U8(proto::status::kSuccess).U8(static_cast<uint8_t>(slot));
     return ctx.Confirm(r.opcode, p.bytes());
   }
-  ctx.Fail(r, status::kMemoryFull);
+  ctx.Fail(r, proto::status::kMemoryFull);
 }
 
 // Payload: local port, authentication flags, encryption flags, record length R (16 bits), the R
 // bytes of attributes. Confirm: status, record number.
 void StoreSdpRecord(ModuleContext& ctx, const Request& r) {
   const auto& p = r.payload;
-  if (p.size() < 5 || p[0] < 1 || p[0] > kMaxLocalPort || Le16(p, 3) != p.size() - 5 ||
+  if (p.size() < 5 || p[0] < 1 || p[0] > kMaxLocalPort || proto::U16At(p, 3) != p.size() - 5 ||
       !IsValidAttributeList(p.subspan(5))) {
-    return ctx.Fail(r, status::kInvalidParameter);
+    return ctx.Fail(r, proto::status::kInvalidParameter);
   }
   StoreInFreeSlot(ctx, r, std::vector<uint8_t>(p.begin(), p.end()));
 }
@@ -40,7 +40,7 @@ void StoreProfileRecord(ModuleContext& ctx, const Request& r) {
                                            "Object Push", "File Transfer",      "Synchronization"};
   if (r.payload.empty() || r.payload[0] < 1 || r.payload[0] > kMaxLocalPort ||
       r.payload.size() > 64) {
-    return ctx.Fail(r, status::kInvalidParameter);
+    return ctx.Fail(r, proto::status::kInvalidParameter);
   }
   const std::size_t kind = r.opcode - +Opcode::STORE_SPP_RECORD;
   const std::string name = r.payload.size() > 1
@@ -53,11 +53,11 @@ void StoreProfileRecord(ModuleContext& ctx, const Request& r) {
 void EnableSdpRecord(ModuleContext& ctx, const Request& r) {
   if (r.payload.size() != 2 || r.payload[0] > 1 || r.payload[1] >= kRecordSlots ||
       !ctx.settings.records[r.payload[1]].used()) {
-    return ctx.Fail(r, status::kInvalidParameter);
+    return ctx.Fail(r, proto::status::kInvalidParameter);
   }
   ctx.settings.records[r.payload[1]].enabled = r.payload[0] == 1;
-  PayloadBuilder p;
-  p.U8(status::kSuccess).U8(r.payload[1]);
+  proto::PayloadBuilder p;
+  p.U8(proto::status::kSuccess).U8(r.payload[1]);
   ctx.Confirm(Opcode::ENABLE_SDP_RECORD, p);
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sim/model/payload_builder.h"
+#include "proto/payload_builder.h"
 
 namespace tarvo::sim {
 namespace {
@@ -39,19 +39,19 @@ std::optional<std::size_t> SkipElement(std::span<const uint8_t> bytes, std::size
   return end;
 }
 
-void Uuid16(PayloadBuilder& out, uint16_t uuid) {
+void Uuid16(proto::PayloadBuilder& out, uint16_t uuid) {
   out.U8(0x19).U16(uuid);
 }
 
 std::vector<uint8_t> ClassList(uint16_t uuid) {
-  PayloadBuilder b;
+  proto::PayloadBuilder b;
   b.U8(0x35).U8(3);
   Uuid16(b, uuid);
   return b.Take();
 }
 
 std::vector<uint8_t> ProtocolList(uint8_t channel) {
-  PayloadBuilder b;
+  proto::PayloadBuilder b;
   b.U8(0x35).U8(12).U8(0x35).U8(3);
   Uuid16(b, 0x0100);
   b.U8(0x35).U8(5);
@@ -61,14 +61,14 @@ std::vector<uint8_t> ProtocolList(uint8_t channel) {
 }
 
 std::vector<uint8_t> BrowseList() {
-  PayloadBuilder b;
+  proto::PayloadBuilder b;
   b.U8(0x35).U8(3);
   Uuid16(b, 0x1002);
   return b.Take();
 }
 
 std::vector<uint8_t> ProfileList(uint16_t uuid) {
-  PayloadBuilder b;
+  proto::PayloadBuilder b;
   b.U8(0x35).U8(8).U8(0x35).U8(6);
   Uuid16(b, uuid);
   b.U8(0x09).U16(0x0100);
@@ -77,7 +77,7 @@ std::vector<uint8_t> ProfileList(uint16_t uuid) {
 
 std::vector<uint8_t> NameText(std::string_view name) {
   const std::size_t n = std::min<std::size_t>(name.size(), 200);
-  PayloadBuilder b;
+  proto::PayloadBuilder b;
   b.U8(0x25).U8(static_cast<uint8_t>(n + 1)).Text(name.substr(0, n)).U8(0);
   return b.Take();
 }
@@ -96,7 +96,7 @@ bool IsValidAttributeList(std::span<const uint8_t> bytes) {
 }
 
 std::vector<uint8_t> BuildServiceRecord(uint8_t port, uint16_t uuid, std::string_view name) {
-  PayloadBuilder attributes;
+  proto::PayloadBuilder attributes;
   attributes.U16(0x0000).U8(0x0A).U32(0);
   attributes.U16(0x0001).Bytes(ClassList(uuid));
   attributes.U16(0x0004).Bytes(ProtocolList(port));
@@ -105,7 +105,7 @@ std::vector<uint8_t> BuildServiceRecord(uint8_t port, uint16_t uuid, std::string
       0x0100);
   attributes.U16(0x0009).Bytes(ProfileList(uuid));
   attributes.U16(0x0100).Bytes(NameText(name));
-  PayloadBuilder record;
+  proto::PayloadBuilder record;
   record.U8(port).U8(0x00).U8(0x00).U16(static_cast<uint16_t>(attributes.bytes().size()));
   record.Bytes(attributes.bytes());
   return record.Take();
@@ -115,7 +115,7 @@ std::optional<std::vector<uint8_t>> RemoteAttribute(const RemoteService& service
                                                     uint16_t id) {
   switch (id) {
     case 0x0000: {
-      PayloadBuilder b;
+      proto::PayloadBuilder b;
       b.U8(0x0A).U32(handle);
       return b.Take();
     }

@@ -1,7 +1,7 @@
 // The module as a whole: restart, factory settings, initialisation mode, UART and clock, stored
 // defaults, test modes and GPIO.
+#include "proto/status_codes.h"
 #include "sim/handlers/handlers.h"
-#include "sim/model/status_codes.h"
 
 namespace tarvo::sim {
 namespace {
@@ -12,29 +12,30 @@ using proto::Opcode;
 // back (status, value; 16-bit values least significant byte first).
 template <auto kField>
 void SetByteSetting(ModuleContext& ctx, const Request& r) {
-  if (r.payload.size() != 1) return ctx.Fail(r, status::kInvalidParameter);
+  if (r.payload.size() != 1) return ctx.Fail(r, proto::status::kInvalidParameter);
   ctx.settings.*kField = r.payload[0];
   ConfirmOk(ctx, r);
 }
 
 template <auto kField>
 void GetByteSetting(ModuleContext& ctx, const Request& r) {
-  PayloadBuilder p;
-  p.U8(status::kSuccess).U8(ctx.settings.*kField);
+  proto::PayloadBuilder p;
+  p.U8(proto::status::kSuccess).U8(ctx.settings.*kField);
   ctx.Confirm(r.opcode, p.bytes());
 }
 
 template <auto kField>
 void SetWordSetting(ModuleContext& ctx, const Request& r) {
-  if (r.payload.size() != 2) return ctx.Fail(r, status::kInvalidParameter);
-  ctx.settings.*kField = Le16(r.payload, 0);
+  const auto value = proto::U16At(r.payload, 0);
+  if (r.payload.size() != 2 || !value) return ctx.Fail(r, proto::status::kInvalidParameter);
+  ctx.settings.*kField = *value;
   ConfirmOk(ctx, r);
 }
 
 template <auto kField>
 void GetWordSetting(ModuleContext& ctx, const Request& r) {
-  PayloadBuilder p;
-  p.U8(status::kSuccess).U16(ctx.settings.*kField);
+  proto::PayloadBuilder p;
+  p.U8(proto::status::kSuccess).U16(ctx.settings.*kField);
   ctx.Confirm(r.opcode, p.bytes());
 }
 
@@ -53,14 +54,16 @@ void RestoreFactory(ModuleContext& ctx, const Request& r) {
 
 // Payload: 1 to force the master role, 0 not to.
 void ForceMaster(ModuleContext& ctx, const Request& r) {
-  if (r.payload.size() != 1 || r.payload[0] > 1) return ctx.Fail(r, status::kInvalidParameter);
+  if (r.payload.size() != 1 || r.payload[0] > 1)
+    return ctx.Fail(r, proto::status::kInvalidParameter);
   ctx.settings.force_master = r.payload[0];
   ConfirmOk(ctx, r);
 }
 
 // Payload: speed code 0 (2400) to 10 (921600); it takes effect at the next start.
 void ChangeNvsUartSpeed(ModuleContext& ctx, const Request& r) {
-  if (r.payload.size() != 1 || r.payload[0] > 10) return ctx.Fail(r, status::kInvalidParameter);
+  if (r.payload.size() != 1 || r.payload[0] > 10)
+    return ctx.Fail(r, proto::status::kInvalidParameter);
   ctx.settings.uart_speed_code = r.payload[0];
   ConfirmOk(ctx, r);
 }
@@ -74,23 +77,27 @@ void EnterBluetoothMode(ModuleContext& ctx, const Request& r) {
 
 // Payload: clock frequency (32 bits), UART baud rate (32 bits).
 void SetClockAndBaudrate(ModuleContext& ctx, const Request& r) {
-  if (r.payload.size() != 8 || Le32(r.payload, 4) == 0) {
-    return ctx.Fail(r, status::kInvalidParameter);
+  proto::PayloadReader in(r.payload);
+  const auto clock = in.U32();
+  const auto baud = in.U32();
+  if (r.payload.size() != 8 || !baud || *baud == 0) {
+    return ctx.Fail(r, proto::status::kInvalidParameter);
   }
-  ctx.settings.clock_frequency = Le32(r.payload, 0);
-  ctx.settings.uart_baud = Le32(r.payload, 4);
+  ctx.settings.clock_frequency = *clock;
+  ctx.settings.uart_baud = *baud;
   ConfirmOk(ctx, r);
 }
 
 void SetClockFrequency(ModuleContext& ctx, const Request& r) {
-  if (r.payload.size() != 4) return ctx.Fail(r, status::kInvalidParameter);
-  ctx.settings.clock_frequency = Le32(r.payload, 0);
+  const auto clock = proto::PayloadReader(r.payload).U32();
+  if (r.payload.size() != 4 || !clock) return ctx.Fail(r, proto::status::kInvalidParameter);
+  ctx.settings.clock_frequency = *clock;
   ConfirmOk(ctx, r);
 }
 
 void GetClockFrequency(ModuleContext& ctx, const Request& r) {
-  PayloadBuilder p;
-  p.U8(status::kSuccess).U32(ctx.settings.clock_frequency);
+  proto::PayloadBuilder p;
+  p.U8(proto::status::kSuccess).U32(ctx.settings.clock_frequency);
   ctx.Confirm(r.opcode, p.bytes());
 }
 
@@ -101,26 +108,30 @@ void TestMode(ModuleContext& ctx, const Request& r) {
 
 // GPIO: payloads and replies carry a 16-bit pin mask.
 void SetGpioPullUp(ModuleContext& ctx, const Request& r) {
-  if (r.payload.size() != 2) return ctx.Fail(r, status::kInvalidParameter);
-  ctx.gpio_pull_up = Le16(r.payload, 0);
+  const auto mask = proto::U16At(r.payload, 0);
+  if (r.payload.size() != 2 || !mask) return ctx.Fail(r, proto::status::kInvalidParameter);
+  ctx.gpio_pull_up = *mask;
   ConfirmOk(ctx, r);
 }
 
 void SetGpioDirection(ModuleContext& ctx, const Request& r) {
-  if (r.payload.size() != 2) return ctx.Fail(r, status::kInvalidParameter);
-  ctx.gpio_direction = Le16(r.payload, 0);  // 1: output
+  const auto mask = proto::U16At(r.payload, 0);
+  if (r.payload.size() != 2 || !mask) return ctx.Fail(r, proto::status::kInvalidParameter);
+  ctx.gpio_direction = *mask;  // 1: output
   ConfirmOk(ctx, r);
 }
 
 void SetGpioHigh(ModuleContext& ctx, const Request& r) {
-  if (r.payload.size() != 2) return ctx.Fail(r, status::kInvalidParameter);
-  ctx.gpio_output |= Le16(r.payload, 0);
+  const auto mask = proto::U16At(r.payload, 0);
+  if (r.payload.size() != 2 || !mask) return ctx.Fail(r, proto::status::kInvalidParameter);
+  ctx.gpio_output |= *mask;
   ConfirmOk(ctx, r);
 }
 
 void SetGpioLow(ModuleContext& ctx, const Request& r) {
-  if (r.payload.size() != 2) return ctx.Fail(r, status::kInvalidParameter);
-  ctx.gpio_output &= static_cast<uint16_t>(~Le16(r.payload, 0));
+  const auto mask = proto::U16At(r.payload, 0);
+  if (r.payload.size() != 2 || !mask) return ctx.Fail(r, proto::status::kInvalidParameter);
+  ctx.gpio_output &= static_cast<uint16_t>(~*mask);
   ConfirmOk(ctx, r);
 }
 
@@ -128,8 +139,8 @@ void SetGpioLow(ModuleContext& ctx, const Request& r) {
 void GetGpioState(ModuleContext& ctx, const Request& r) {
   const auto levels = static_cast<uint16_t>((ctx.gpio_output & ctx.gpio_direction) |
                                             (ctx.gpio_pull_up & ~ctx.gpio_direction));
-  PayloadBuilder p;
-  p.U8(status::kSuccess).U16(levels);
+  proto::PayloadBuilder p;
+  p.U8(proto::status::kSuccess).U16(levels);
   ctx.Confirm(r.opcode, p.bytes());
 }
 

@@ -1,7 +1,7 @@
 #include "sim/model/acl_ops.h"
 
+#include "proto/status_codes.h"
 #include "sim/model/link_ops.h"
-#include "sim/model/status_codes.h"
 
 namespace tarvo::sim {
 namespace {
@@ -13,12 +13,12 @@ constexpr platform::Millis kPinTimeout{30000};
 
 }  // namespace
 
-void ConnectAcl(ModuleContext& ctx, const BdAddress& peer, bool authenticate,
+void ConnectAcl(ModuleContext& ctx, const proto::BdAddress& peer, bool authenticate,
                 std::function<void(uint8_t)> done) {
   if (ctx.links.acl.count(peer) != 0) {
-    if (!authenticate) return done(status::kSuccess);
+    if (!authenticate) return done(proto::status::kSuccess);
     return Authenticate(ctx, peer, [done = std::move(done)](bool ok) {
-      done(ok ? status::kSuccess : status::kAuthenticationFailure);
+      done(ok ? proto::status::kSuccess : proto::status::kAuthenticationFailure);
     });
   }
   ctx.links.paging.insert(peer);
@@ -27,18 +27,18 @@ void ConnectAcl(ModuleContext& ctx, const BdAddress& peer, bool authenticate,
   ctx.After(delay, [&ctx, peer, authenticate, done = std::move(done)]() mutable {
     ctx.links.paging.erase(peer);
     auto announce = [&ctx, peer](uint8_t status) {
-      PayloadBuilder p;
+      proto::PayloadBuilder p;
       p.Address(peer).U8(status);
       ctx.Indicate(Opcode::GAP_ACL_ESTABLISHED, p);
     };
-    if (ctx.links.acl.count(peer) != 0) return done(status::kSuccess);
+    if (ctx.links.acl.count(peer) != 0) return done(proto::status::kSuccess);
     if (ctx.Reachable(peer) == nullptr) {
-      announce(status::kPageTimeout);
-      return done(status::kPageTimeout);
+      announce(proto::status::kPageTimeout);
+      return done(proto::status::kPageTimeout);
     }
     auto finish = [&ctx, peer, announce, done = std::move(done)](bool ok) {
       if (ok) ctx.links.acl.insert(peer);
-      const uint8_t status = ok ? status::kSuccess : status::kAuthenticationFailure;
+      const uint8_t status = ok ? proto::status::kSuccess : proto::status::kAuthenticationFailure;
       announce(status);
       done(status);
     };
@@ -50,17 +50,18 @@ void ConnectAcl(ModuleContext& ctx, const BdAddress& peer, bool authenticate,
   });
 }
 
-void ReleaseAclIfUnused(ModuleContext& ctx, const BdAddress& peer, uint8_t reason) {
+void ReleaseAclIfUnused(ModuleContext& ctx, const proto::BdAddress& peer, uint8_t reason) {
   if (ctx.links.acl.count(peer) == 0 || ctx.links.Uses(peer)) return;
   if (ctx.links.sco_peer == peer) CloseAudio(ctx, reason, true);
   ctx.links.acl.erase(peer);
   ctx.links.power_mode.erase(peer);
-  PayloadBuilder p;
-  p.Address(peer).U8(status::kSuccess).U8(reason);
+  proto::PayloadBuilder p;
+  p.Address(peer).U8(proto::status::kSuccess).U8(reason);
   ctx.Indicate(Opcode::GAP_ACL_TERMINATED, p);
 }
 
-void Authenticate(ModuleContext& ctx, const BdAddress& peer, std::function<void(bool)> done) {
+void Authenticate(ModuleContext& ctx, const proto::BdAddress& peer,
+                  std::function<void(bool)> done) {
   const RemoteDevice* device = ctx.FindDevice(peer);
   if (device == nullptr || device->pin.empty() || ctx.links.paired.count(peer) != 0) {
     return done(true);
@@ -84,12 +85,12 @@ void Authenticate(ModuleContext& ctx, const BdAddress& peer, std::function<void(
     answer("");
   });
   ctx.links.pin_request = std::move(request);
-  PayloadBuilder p;
+  proto::PayloadBuilder p;
   p.Address(peer);
   ctx.Indicate(Opcode::GAP_GET_PIN, p);
 }
 
-bool AnswerPin(ModuleContext& ctx, const BdAddress& peer, const std::string& pin) {
+bool AnswerPin(ModuleContext& ctx, const proto::BdAddress& peer, const std::string& pin) {
   if (!ctx.links.pin_request || ctx.links.pin_request->peer != peer) return false;
   ctx.scheduler().Cancel(ctx.links.pin_request->timeout);
   auto answer = std::move(ctx.links.pin_request->answer);

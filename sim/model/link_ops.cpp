@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "sim/model/status_codes.h"
+#include "proto/status_codes.h"
 
 namespace tarvo::sim {
 namespace {
@@ -27,7 +27,7 @@ class LinkEnd final : public RemoteLink {
 
   uint8_t local_port() const override { return port_; }
   uint8_t remote_channel() const override { return channel_; }
-  const BdAddress& peer() const override { return peer_; }
+  const proto::BdAddress& peer() const override { return peer_; }
   platform::Millis Now() const override { return ctx_.Now(); }
   bool transparent() const override { return ctx_.links.transparent_port == port_; }
 
@@ -42,7 +42,7 @@ class LinkEnd final : public RemoteLink {
   // The next three run later: the behaviour may be in the middle of a call.
   void Release() override {
     Later([](ModuleContext& ctx, SppLink& link) {
-      ReleaseLink(ctx, link.local_port, status::kRemoteUserTerminated);
+      ReleaseLink(ctx, link.local_port, proto::status::kRemoteUserTerminated);
     });
   }
   void OpenAudio() override {
@@ -53,7 +53,7 @@ class LinkEnd final : public RemoteLink {
   void CloseAudio() override {
     Later([](ModuleContext& ctx, SppLink& link) {
       if (ctx.links.sco_peer == link.peer) {
-        ::tarvo::sim::CloseAudio(ctx, status::kRemoteUserTerminated, true);
+        ::tarvo::sim::CloseAudio(ctx, proto::status::kRemoteUserTerminated, true);
       }
     });
   }
@@ -70,12 +70,13 @@ class LinkEnd final : public RemoteLink {
   ModuleContext& ctx_;
   uint64_t id_;
   uint8_t port_;
-  BdAddress peer_;
+  proto::BdAddress peer_;
   uint8_t channel_;
 };
 
-PayloadBuilder LinkEvent(uint8_t status, const BdAddress& peer, uint8_t port, uint8_t channel) {
-  PayloadBuilder p;
+proto::PayloadBuilder LinkEvent(uint8_t status, const proto::BdAddress& peer, uint8_t port,
+                                uint8_t channel) {
+  proto::PayloadBuilder p;
   p.U8(status).Address(peer).U8(port).U8(channel);
   return p;
 }
@@ -85,7 +86,7 @@ bool OpenLink(ModuleContext& ctx, SppLink& link, const RemoteService& service) {
   try {
     link.behaviour = ctx.behaviours.Create(service.behaviour);
   } catch (const std::exception& error) {
-    ctx.Note(fmt::format("behaviour of {} channel {}: {}", FormatBdAddress(link.peer),
+    ctx.Note(fmt::format("behaviour of {} channel {}: {}", proto::FormatBdAddress(link.peer),
                          link.remote_channel, error.what()));
     return false;
   }
@@ -98,16 +99,18 @@ void FailOutgoing(ModuleContext& ctx, uint64_t id) {
   SppLink* link = ctx.links.FindById(id);
   if (link == nullptr) return;
   const uint8_t port = link->local_port;
-  const BdAddress peer = link->peer;
+  const proto::BdAddress peer = link->peer;
   const uint8_t channel = link->remote_channel;
   ctx.links.spp.erase(port);
-  ctx.Indicate(Opcode::SPP_LINK_ESTABLISHED, LinkEvent(status::kLinkFailed, peer, port, channel));
-  ReleaseAclIfUnused(ctx, peer, status::kLocalHostTerminated);
+  ctx.Indicate(Opcode::SPP_LINK_ESTABLISHED,
+               LinkEvent(proto::status::kLinkFailed, peer, port, channel));
+  ReleaseAclIfUnused(ctx, peer, proto::status::kLocalHostTerminated);
 }
 
 }  // namespace
 
-void StartOutgoingLink(ModuleContext& ctx, uint8_t port, const BdAddress& peer, uint8_t channel) {
+void StartOutgoingLink(ModuleContext& ctx, uint8_t port, const proto::BdAddress& peer,
+                       uint8_t channel) {
   SppLink link;
   link.id = ctx.links.next_link_id++;
   link.local_port = port;
@@ -117,7 +120,7 @@ void StartOutgoingLink(ModuleContext& ctx, uint8_t port, const BdAddress& peer, 
   ctx.links.spp[port] = std::move(link);
   ConnectAcl(ctx, peer, true, [&ctx, id, peer, channel](uint8_t status) {
     if (ctx.links.FindById(id) == nullptr) return;
-    if (status != status::kSuccess) return FailOutgoing(ctx, id);
+    if (status != proto::status::kSuccess) return FailOutgoing(ctx, id);
     ctx.After(ctx.config.timing.rfcomm, [&ctx, id, peer, channel] {
       SppLink* pending = ctx.links.FindById(id);
       if (pending == nullptr) return;
@@ -125,19 +128,19 @@ void StartOutgoingLink(ModuleContext& ctx, uint8_t port, const BdAddress& peer, 
       const RemoteService* service = device ? device->ServiceOnChannel(channel) : nullptr;
       if (service == nullptr || !OpenLink(ctx, *pending, *service)) return FailOutgoing(ctx, id);
       ctx.Indicate(Opcode::SPP_LINK_ESTABLISHED,
-                   LinkEvent(status::kSuccess, peer, pending->local_port, channel));
+                   LinkEvent(proto::status::kSuccess, peer, pending->local_port, channel));
       pending->behaviour->OnOpened(*pending->end);
     });
   });
 }
 
-std::string StartIncomingLink(ModuleContext& ctx, const BdAddress& peer, uint8_t port,
+std::string StartIncomingLink(ModuleContext& ctx, const proto::BdAddress& peer, uint8_t port,
                               uint8_t channel) {
   if (!ctx.radio_ready()) return "the module is not in Bluetooth operation";
   const RemoteDevice* device = ctx.Reachable(peer);
-  if (device == nullptr) return "no device " + FormatBdAddress(peer) + " in range";
+  if (device == nullptr) return "no device " + proto::FormatBdAddress(peer) + " in range";
   if (device->ServiceOnChannel(channel) == nullptr) {
-    return fmt::format("{} has no service on channel {}", FormatBdAddress(peer), channel);
+    return fmt::format("{} has no service on channel {}", proto::FormatBdAddress(peer), channel);
   }
   if (port < 1 || port > kMaxLocalPort) return fmt::format("local port {} out of range", port);
   if (!ctx.settings.PortOpen(port)) return fmt::format("local port {} is not open", port);
@@ -154,11 +157,11 @@ std::string StartIncomingLink(ModuleContext& ctx, const BdAddress& peer, uint8_t
   ConnectAcl(ctx, peer, true, [&ctx, id, peer, channel](uint8_t status) {
     SppLink* pending = ctx.links.FindById(id);
     if (pending == nullptr) return;
-    if (status != status::kSuccess) {
-      ctx.Note(fmt::format("incoming link from {} failed, status 0x{:02X}", FormatBdAddress(peer),
-                           status));
+    if (status != proto::status::kSuccess) {
+      ctx.Note(fmt::format("incoming link from {} failed, status 0x{:02X}",
+                           proto::FormatBdAddress(peer), status));
       ctx.links.spp.erase(pending->local_port);
-      return ReleaseAclIfUnused(ctx, peer, status::kLocalHostTerminated);
+      return ReleaseAclIfUnused(ctx, peer, proto::status::kLocalHostTerminated);
     }
     ctx.After(ctx.config.timing.rfcomm, [&ctx, id, peer, channel] {
       SppLink* opening = ctx.links.FindById(id);
@@ -167,9 +170,9 @@ std::string StartIncomingLink(ModuleContext& ctx, const BdAddress& peer, uint8_t
       const RemoteService* service = dev ? dev->ServiceOnChannel(channel) : nullptr;
       if (service == nullptr || !OpenLink(ctx, *opening, *service)) {
         ctx.links.spp.erase(opening->local_port);
-        return ReleaseAclIfUnused(ctx, peer, status::kLocalHostTerminated);
+        return ReleaseAclIfUnused(ctx, peer, proto::status::kLocalHostTerminated);
       }
-      PayloadBuilder p;
+      proto::PayloadBuilder p;
       p.Address(peer).U8(opening->local_port).U8(channel);
       ctx.Indicate(Opcode::SPP_INCOMMING_LINK_ESTABLISHED, p);
       opening->behaviour->OnOpened(*opening->end);
@@ -182,7 +185,7 @@ void ReleaseLink(ModuleContext& ctx, uint8_t port, uint8_t reason) {
   SppLink* link = ctx.links.Find(port);
   if (link == nullptr) return;
   const bool was_open = link->open;
-  const BdAddress peer = link->peer;
+  const proto::BdAddress peer = link->peer;
   if (link->behaviour) link->behaviour->OnClosed();
   ctx.links.spp.erase(port);
   if (ctx.links.transparent_port == port) {
@@ -190,33 +193,33 @@ void ReleaseLink(ModuleContext& ctx, uint8_t port, uint8_t reason) {
     ctx.SendBreak();
   }
   if (was_open) {
-    PayloadBuilder p;
+    proto::PayloadBuilder p;
     p.U8(reason).U8(port).Address(peer);
     ctx.Indicate(Opcode::SPP_LINK_RELEASED, p);
   }
   ReleaseAclIfUnused(ctx, peer, reason);
 }
 
-void DropDevice(ModuleContext& ctx, const BdAddress& peer) {
+void DropDevice(ModuleContext& ctx, const proto::BdAddress& peer) {
   if (RemoteDevice* device = ctx.FindDevice(peer)) device->present = false;
   std::vector<uint8_t> ports;
   for (const auto& [port, link] : ctx.links.spp) {
     if (link.peer == peer && link.open) ports.push_back(port);
   }
-  for (const uint8_t port : ports) ReleaseLink(ctx, port, status::kConnectionTimeout);
+  for (const uint8_t port : ports) ReleaseLink(ctx, port, proto::status::kConnectionTimeout);
   if (ctx.links.sdap_up && ctx.links.sdap_peer == peer) {
     ctx.links.sdap_peer.reset();
     ctx.links.sdap_up = false;
-    PayloadBuilder p;
-    p.U8(status::kConnectionTimeout);
+    proto::PayloadBuilder p;
+    p.U8(proto::status::kConnectionTimeout);
     ctx.Indicate(Opcode::SDAP_CONNECTION_LOST, p);
   }
-  ReleaseAclIfUnused(ctx, peer, status::kConnectionTimeout);
+  ReleaseAclIfUnused(ctx, peer, proto::status::kConnectionTimeout);
 }
 
 uint8_t HostData(ModuleContext& ctx, uint8_t port, std::span<const uint8_t> bytes) {
   SppLink* link = ctx.links.FindOpen(port);
-  if (link == nullptr) return status::kNoActiveLink;
+  if (link == nullptr) return proto::status::kNoActiveLink;
   return link->behaviour->OnData(*link->end, bytes);
 }
 
@@ -237,7 +240,7 @@ void RemoteData(ModuleContext& ctx, uint64_t link_id, std::span<const uint8_t> b
   }
   for (std::size_t at = 0; at < bytes.size(); at += kMaxIncomingData) {
     const std::size_t n = std::min(kMaxIncomingData, bytes.size() - at);
-    PayloadBuilder p;
+    proto::PayloadBuilder p;
     p.U8(link->local_port).U16(static_cast<uint16_t>(n)).Bytes(bytes.subspan(at, n));
     ctx.Indicate(Opcode::SPP_INCOMING_DATA, p);
   }
@@ -248,15 +251,15 @@ void LeaveTransparentMode(ModuleContext& ctx) {
   const uint8_t port = *ctx.links.transparent_port;
   ctx.links.transparent_port.reset();
   ctx.SendBreak();
-  PayloadBuilder p;
+  proto::PayloadBuilder p;
   p.U8(port);
   ctx.Indicate(Opcode::SPP_TRANSPARENT_MODE, p);
 }
 
-void OpenAudio(ModuleContext& ctx, const BdAddress& peer) {
+void OpenAudio(ModuleContext& ctx, const proto::BdAddress& peer) {
   ctx.links.sco_peer = peer;
-  PayloadBuilder p;
-  p.U8(status::kSuccess).Address(peer);
+  proto::PayloadBuilder p;
+  p.U8(proto::status::kSuccess).Address(peer);
   ctx.Indicate(Opcode::GAP_ESTABLISH_SCO_LINK, p);
   for (auto& [port, link] : ctx.links.spp) {
     if (link.open && link.peer == peer) link.behaviour->OnAudio(*link.end, true);
@@ -265,11 +268,11 @@ void OpenAudio(ModuleContext& ctx, const BdAddress& peer) {
 
 void CloseAudio(ModuleContext& ctx, uint8_t reason, bool indicate) {
   if (!ctx.links.sco_peer) return;
-  const BdAddress peer = *ctx.links.sco_peer;
+  const proto::BdAddress peer = *ctx.links.sco_peer;
   ctx.links.sco_peer.reset();
   if (indicate) {
-    PayloadBuilder p;
-    p.U8(status::kSuccess).U8(reason);
+    proto::PayloadBuilder p;
+    p.U8(proto::status::kSuccess).U8(reason);
     ctx.Indicate(Opcode::GAP_RELEASE_SCO_LINK, p);
   }
   for (auto& [port, link] : ctx.links.spp) {

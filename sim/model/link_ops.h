@@ -15,16 +15,17 @@ namespace tarvo::sim {
 
 /// Sets up a link from local `port` to `channel` of `peer` (its confirm has gone out) and reports
 /// the outcome with SPP_LINK_ESTABLISHED.
-void StartOutgoingLink(ModuleContext& ctx, uint8_t port, const BdAddress& peer, uint8_t channel);
+void StartOutgoingLink(ModuleContext& ctx, uint8_t port, const proto::BdAddress& peer,
+                       uint8_t channel);
 /// A remote device opens a link to local `port`, using its service on `channel`. Returns "" when
 /// the attempt starts, else why it cannot.
-std::string StartIncomingLink(ModuleContext& ctx, const BdAddress& peer, uint8_t port,
+std::string StartIncomingLink(ModuleContext& ctx, const proto::BdAddress& peer, uint8_t port,
                               uint8_t channel);
 /// The link on `port` is gone (SPP_LINK_RELEASED with `reason`); in transparent mode the module
 /// sends a break first.
 void ReleaseLink(ModuleContext& ctx, uint8_t port, uint8_t reason);
 /// `peer` goes out of range: its links, SDAP and ACL links end with "connection timeout".
-void DropDevice(ModuleContext& ctx, const BdAddress& peer);
+void DropDevice(ModuleContext& ctx, const proto::BdAddress& peer);
 
 /// Host data for the link on `port`; returns the confirm status (kNoActiveLink without a link).
 uint8_t HostData(ModuleContext& ctx, uint8_t port, std::span<const uint8_t> bytes);
@@ -35,7 +36,7 @@ void RemoteData(ModuleContext& ctx, uint64_t link_id, std::span<const uint8_t> b
 void LeaveTransparentMode(ModuleContext& ctx);
 
 /// The audio link to `peer` is up (GAP_ESTABLISH_SCO_LINK indication).
-void OpenAudio(ModuleContext& ctx, const BdAddress& peer);
+void OpenAudio(ModuleContext& ctx, const proto::BdAddress& peer);
 /// The audio link ends; `indicate`: with a GAP_RELEASE_SCO_LINK indication.
 void CloseAudio(ModuleContext& ctx, uint8_t reason, bool indicate);
 

@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "sim/model/bd_address.h"
+#include "proto/bd_address.h"
 #include "sim/model/scheduler.h"
 #include "sim/remotes/remote_behaviour.h"
 
@@ -28,7 +28,7 @@ struct SppLink {
 
   uint64_t id = 0;
   uint8_t local_port = 0;
-  BdAddress peer{};
+  proto::BdAddress peer{};
   uint8_t remote_channel = 0;
   bool incoming = false;
   bool open = false;  // false while it is being set up
@@ -38,28 +38,28 @@ struct SppLink {
 
 /// A PIN the module asked the host for (GAP_GET_PIN indication).
 struct PinRequest {
-  BdAddress peer{};
+  proto::BdAddress peer{};
   std::function<void(const std::string& pin)> answer;  // "" when no answer came
   Scheduler::Id timeout = 0;
 };
 
 struct DefaultConnection {
-  BdAddress peer{};
+  proto::BdAddress peer{};
   uint8_t remote_channel = 0;
 };
 
 struct LinkState {
   std::map<uint8_t, SppLink> spp;  // by local port
-  std::set<BdAddress> acl;
-  std::set<BdAddress> paging;          // pages under way
-  std::optional<BdAddress> sdap_peer;  // set while connecting and while connected
+  std::set<proto::BdAddress> acl;
+  std::set<proto::BdAddress> paging;          // pages under way
+  std::optional<proto::BdAddress> sdap_peer;  // set while connecting and while connected
   bool sdap_up = false;
-  std::optional<BdAddress> sco_peer;
+  std::optional<proto::BdAddress> sco_peer;
   std::optional<uint8_t> transparent_port;
   std::optional<PinRequest> pin_request;
-  std::set<BdAddress> paired;
-  std::map<BdAddress, uint8_t> power_mode;  // 0 active, 1 hold, 2 sniff, 3 park
-  std::map<BdAddress, uint16_t> link_policy;
+  std::set<proto::BdAddress> paired;
+  std::map<proto::BdAddress, uint8_t> power_mode;  // 0 active, 1 hold, 2 sniff, 3 park
+  std::map<proto::BdAddress, uint16_t> link_policy;
   std::map<uint8_t, std::vector<uint8_t>> port_config;
   std::map<uint8_t, DefaultConnection> default_connections;
   std::map<uint8_t, uint16_t> link_timeout;
@@ -85,7 +85,7 @@ struct LinkState {
     return n;
   }
   /// Something still needs the ACL link to `peer`.
-  bool Uses(const BdAddress& peer) const {
+  bool Uses(const proto::BdAddress& peer) const {
     for (const auto& [port, link] : spp) {
       if (link.peer == peer) return true;
     }

@@ -1,65 +1,60 @@
 #pragma once
-// MemoryLink: an in-memory serial cable between a host and the simulated module, for tests. Unlike
-// a pty it carries breaks (in order with the bytes) and the modem lines: the host's DTR and RTS,
-// the module's DSR and CTS.
+// MemoryLink: the simulated module on one end of an in-memory serial cable (platform::MemoryLine),
+// for tests and for running a host program's core against the model in one process. The host end
+// is an ordinary platform::SerialLine, so any SerialLine user can sit there; bytes and breaks that
+// arrive at the module end reach the Module at once, in order, and what the module sends (bytes
+// and breaks) waits at the host end to be read.
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <span>
 #include <vector>
 
+#include "platform/memory_line.h"
 #include "sim/model/module_io.h"
 
 namespace tarvo::sim {
 
-enum class LinkSide : uint8_t { kHost, kModule };
-enum class ModemLine : uint8_t { kDtr, kRts, kDsr, kCts };
+class Module;
 
 class MemoryLink {
  public:
-  /// What one side sent, in order: a run of bytes or a break.
+  /// What one end received, in order: a run of bytes or a break.
   struct Item {
     bool is_break = false;
     std::vector<uint8_t> bytes;
   };
 
-  void Write(LinkSide from, std::span<const uint8_t> bytes);
-  void SendBreak(LinkSide from);
-  /// Takes everything sent towards `to`, in order.
-  std::vector<Item> Take(LinkSide to);
-  /// Takes the bytes sent towards `to`; breaks among them are counted (BreaksTaken).
-  std::vector<uint8_t> TakeBytes(LinkSide to);
-  std::size_t BreaksTaken(LinkSide to) const { return breaks_[Index(to)]; }
-  std::size_t Pending(LinkSide to) const { return queues_[Index(to)].size(); }
+  MemoryLink() = default;
+  MemoryLink(const MemoryLink&) = delete;
+  MemoryLink& operator=(const MemoryLink&) = delete;
 
-  /// DTR and RTS belong to the host, DSR and CTS to the module.
-  void SetLine(ModemLine line, bool on) { lines_[static_cast<std::size_t>(line)] = on; }
-  bool Line(ModemLine line) const { return lines_[static_cast<std::size_t>(line)]; }
-
-  /// The module's end as a ModuleOutput.
+  /// The host's end of the cable.
+  platform::MemoryLine::End& host() { return line_.host(); }
+  /// The module's end as a ModuleOutput (give it to the Module's constructor).
   ModuleOutput& module_output() { return module_output_; }
+  /// From now on, bytes and breaks arriving at the module end go straight to `module`.
+  void Attach(Module& module);
+
+  /// Reads everything waiting at `end`: runs of bytes between breaks, and the breaks.
+  static std::vector<Item> Drain(platform::SerialLine& end);
 
  private:
   class ModuleEnd final : public ModuleOutput {
    public:
-    explicit ModuleEnd(MemoryLink& link) : link_(link) {}
-    void Write(std::span<const uint8_t> bytes) override { link_.Write(LinkSide::kModule, bytes); }
-    void Break() override { link_.SendBreak(LinkSide::kModule); }
+    explicit ModuleEnd(platform::MemoryLine::End& end) : end_(end) {}
+    void Write(std::span<const uint8_t> bytes) override;
+    void Break() override;
 
    private:
-    MemoryLink& link_;
+    platform::MemoryLine::End& end_;
   };
 
-  static std::size_t Index(LinkSide side) { return static_cast<std::size_t>(side); }
-  static LinkSide Other(LinkSide side) {
-    return side == LinkSide::kHost ? LinkSide::kModule : LinkSide::kHost;
-  }
+  void Pump();
 
-  std::deque<Item> queues_[2];  // indexed by the receiving side
-  std::size_t breaks_[2] = {0, 0};
-  bool lines_[4] = {true, true, true, true};
-  ModuleEnd module_output_{*this};
+  platform::MemoryLine line_{"memory:host", "memory:module"};
+  ModuleEnd module_output_{line_.module()};
+  Module* module_ = nullptr;
+  bool pumping_ = false;
 };
 
 }  // namespace tarvo::sim

@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "proto/status_codes.h"
 #include "sim/handlers/handlers.h"
 #include "sim/model/link_ops.h"
-#include "sim/model/status_codes.h"
 
 namespace tarvo::sim {
 
@@ -130,7 +130,7 @@ void Module::Handle(uint8_t opcode, std::span<const uint8_t> payload) {
     handler(ctx_, request);
   } else if (opcode < proto::kOpcodeCount && opcode != +Opcode::RESERVED_54 &&
              opcode != +Opcode::RESERVED_6A) {
-    ctx_.Fail(request, status::kUnsupported);
+    ctx_.Fail(request, proto::status::kUnsupported);
   } else {
     ctx_.Note(fmt::format("no reply: opcode 0x{:02X} is unknown to the module", opcode));
   }

@@ -124,7 +124,7 @@ void ModuleContext::SyncNvs() {
   stored_settings_ = settings;
   if (config.has_eeprom) return;
   for (const NvsRun& run : ChangedRuns(before, nvs)) {
-    PayloadBuilder p;
+    proto::PayloadBuilder p;
     p.U16(run.address).U8(static_cast<uint8_t>(run.bytes.size())).Bytes(run.bytes);
     Indicate(Opcode::WRITE_NVS, p);
   }
@@ -136,7 +136,7 @@ void ModuleContext::AdoptNvs() {
 }
 
 void ModuleContext::RestoreFactorySettings() {
-  const BdAddress address = settings.address;
+  const proto::BdAddress address = settings.address;
   settings = config.factory;
   settings.address = address;
   settings.records = stored_settings_.records;
@@ -147,7 +147,7 @@ void ModuleContext::Restart(bool power_cycle) {
   for (auto& [port, link] : links.spp) {
     if (link.behaviour) link.behaviour->OnClosed();
   }
-  std::set<BdAddress> paired = std::move(links.paired);
+  std::set<proto::BdAddress> paired = std::move(links.paired);
   links = LinkState{};
   inquiry = InquiryState{};
   patch.Reset();
@@ -180,7 +180,7 @@ void ModuleContext::Announce(bool power_cycle) {
 
 void ModuleContext::EnterBluetoothMode() {
   power = PowerState::kReady;
-  PayloadBuilder p;
+  proto::PayloadBuilder p;
   p.U8(static_cast<uint8_t>(config.firmware.size())).Text(config.firmware);
   Indicate(Opcode::VELDA_READY, p);
   StartIncomingPlans();
@@ -190,7 +190,7 @@ void ModuleContext::StartIncomingPlans() {
   for (RemoteDevice& device : devices) {
     for (std::size_t i = 0; i < device.incoming.size(); ++i) {
       if (device.incoming[i].done) continue;
-      const BdAddress peer = device.address;
+      const proto::BdAddress peer = device.address;
       After(device.incoming[i].after, [this, peer, i] {
         RemoteDevice* dev = FindDevice(peer);
         if (dev == nullptr || dev->incoming[i].done) return;
@@ -203,14 +203,14 @@ void ModuleContext::StartIncomingPlans() {
   }
 }
 
-RemoteDevice* ModuleContext::FindDevice(const BdAddress& address) {
+RemoteDevice* ModuleContext::FindDevice(const proto::BdAddress& address) {
   for (RemoteDevice& device : devices) {
     if (device.address == address) return &device;
   }
   return nullptr;
 }
 
-RemoteDevice* ModuleContext::Reachable(const BdAddress& address) {
+RemoteDevice* ModuleContext::Reachable(const proto::BdAddress& address) {
   RemoteDevice* device = FindDevice(address);
   return device != nullptr && device->present ? device : nullptr;
 }

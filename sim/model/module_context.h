@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "proto/opcodes.h"
+#include "proto/payload_builder.h"
 #include "sim/model/fault_injector.h"
 #include "sim/model/link_state.h"
 #include "sim/model/module_config.h"
@@ -19,7 +20,6 @@
 #include "sim/model/module_settings.h"
 #include "sim/model/nvs_layout.h"
 #include "sim/model/patch_assembler.h"
-#include "sim/model/payload_builder.h"
 #include "sim/model/scheduler.h"
 #include "sim/remotes/behaviour_registry.h"
 #include "sim/remotes/remote_device.h"
@@ -67,11 +67,11 @@ class ModuleContext {
 
   // --- replies ---
   void Confirm(uint8_t opcode, std::span<const uint8_t> payload);
-  void Confirm(proto::Opcode opcode, const PayloadBuilder& payload) {
+  void Confirm(proto::Opcode opcode, const proto::PayloadBuilder& payload) {
     Confirm(+opcode, payload.bytes());
   }
   void Indicate(uint8_t opcode, std::span<const uint8_t> payload);
-  void Indicate(proto::Opcode opcode, const PayloadBuilder& payload) {
+  void Indicate(proto::Opcode opcode, const proto::PayloadBuilder& payload) {
     Indicate(+opcode, payload.bytes());
   }
   /// A confirm with `status` and the opcode's failure layout.
@@ -113,9 +113,9 @@ class ModuleContext {
   bool radio_ready() const { return power == PowerState::kReady; }
 
   // --- remote devices ---
-  RemoteDevice* FindDevice(const BdAddress& address);
+  RemoteDevice* FindDevice(const proto::BdAddress& address);
   /// The device when it is in range.
-  RemoteDevice* Reachable(const BdAddress& address);
+  RemoteDevice* Reachable(const proto::BdAddress& address);
 
  private:
   void Emit(std::span<const uint8_t> bytes);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/model/bd_address.h"
+#include "proto/bd_address.h"
 
 namespace tarvo::sim {
 
@@ -29,7 +29,7 @@ struct ServiceRecordSlot {
 };
 
 struct ModuleSettings {
-  BdAddress address{0x55, 0x44, 0x33, 0x22, 0x11, 0x00};  // 00:11:22:33:44:55
+  proto::BdAddress address{0x55, 0x44, 0x33, 0x22, 0x11, 0x00};  // 00:11:22:33:44:55
   std::array<uint8_t, 3> class_of_device{0x00, 0x1F, 0x00};
   std::string name = "Tarvo Sim";
   std::string pin = "0000";  // empty: the host is asked (GAP_GET_PIN indication)

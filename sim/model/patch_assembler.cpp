@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "proto/crc16.h"
-#include "sim/model/payload_builder.h"
-#include "sim/model/status_codes.h"
+#include "proto/payload_reader.h"
+#include "proto/status_codes.h"
 
 namespace tarvo::sim {
 namespace {
@@ -22,9 +22,9 @@ bool InRam(const PatchLimits& limits, uint32_t address, uint32_t length) {
 uint8_t PatchAssembler::Take(std::span<const uint8_t> packet) {
   std::size_t at = 0;
   if (stage_ == Stage::kGlobal) {
-    if (packet.size() < kGlobalSize) return Fail(status::kPatchSplitMetaData);
+    if (packet.size() < kGlobalSize) return Fail(proto::status::kPatchSplitMetaData);
     if (const uint8_t result = StartGlobal(packet.first(kGlobalSize));
-        result != status::kPatchNext) {
+        result != proto::status::kPatchNext) {
       return Fail(result);
     }
     at = kGlobalSize;
@@ -33,8 +33,9 @@ uint8_t PatchAssembler::Take(std::span<const uint8_t> packet) {
     const std::span<const uint8_t> rest = packet.subspan(at);
     switch (stage_) {
       case Stage::kMeta: {
-        if (rest.size() < kMetaSize) return Fail(status::kPatchSplitMetaData);
-        if (const uint8_t result = TakeMeta(rest.first(kMetaSize)); result != status::kPatchNext) {
+        if (rest.size() < kMetaSize) return Fail(proto::status::kPatchSplitMetaData);
+        if (const uint8_t result = TakeMeta(rest.first(kMetaSize));
+            result != proto::status::kPatchNext) {
           return Fail(result);
         }
         at += kMetaSize;
@@ -47,7 +48,7 @@ uint8_t PatchAssembler::Take(std::span<const uint8_t> packet) {
         code_left_ -= static_cast<uint32_t>(n);
         at += n;
         if (code_left_ == 0) {
-          if (code_crc_ != code_check_) return Fail(status::kPatchCrc);
+          if (code_crc_ != code_check_) return Fail(proto::status::kPatchCrc);
           ++segments_done_;
           stage_ = segments_done_ < segments_ ? Stage::kMeta : Stage::kCheckSum;
         }
@@ -58,63 +59,77 @@ uint8_t PatchAssembler::Take(std::span<const uint8_t> packet) {
         ++at;
         if (checksum_count_ == 2) {
           // Nothing may follow the CheckSum: the module cannot tell what it would belong to.
-          if (at != packet.size()) return Fail(status::kPatchSplitMetaData);
-          if (Le16(checksum_bytes_, 0) != file_crc_) return Fail(status::kPatchCrc);
+          if (at != packet.size()) return Fail(proto::status::kPatchSplitMetaData);
+          if (proto::U16At(checksum_bytes_, 0) != file_crc_) return Fail(proto::status::kPatchCrc);
           applied_revision_ = revision_;
           applied_segments_ = segments_;
           stage_ = Stage::kGlobal;
-          return status::kSuccess;
+          return proto::status::kSuccess;
         }
         break;
       }
-      case Stage::kGlobal: return Fail(status::kPatchSplitMetaData);
+      case Stage::kGlobal: return Fail(proto::status::kPatchSplitMetaData);
     }
   }
-  return status::kPatchNext;
+  return proto::status::kPatchNext;
 }
 
 uint8_t PatchAssembler::StartGlobal(std::span<const uint8_t> global) {
-  // PatchSize(4) FormatRev(2) NumSegs(2) FWRev(4) FWPRev(4)
-  const uint16_t format_rev = Le16(global, 4);
-  const uint16_t segments = Le16(global, 6);
-  const uint32_t fw_rev = Le32(global, 8);
-  if (limits_.format_rev && format_rev != *limits_.format_rev) return status::kPatchFormatRevision;
-  if (limits_.fw_rev && fw_rev != *limits_.fw_rev) return status::kPatchNotApplicable;
-  if (segments > limits_.max_segments) return status::kPatchNoResources;
+  // PatchSize(4) FormatRev(2) NumSegs(2) FWRev(4) FWPRev(4); PatchSize is not checked.
+  proto::PayloadReader in(global);
+  in.Skip(4);
+  const auto format_rev = in.U16();
+  const auto segments_field = in.U16();
+  const auto fw_rev = in.U32();
+  const auto revision = in.U32();
+  if (!revision) return proto::status::kPatchSplitMetaData;
+  const uint16_t segments = *segments_field;
+  if (limits_.format_rev && *format_rev != *limits_.format_rev)
+    return proto::status::kPatchFormatRevision;
+  if (limits_.fw_rev && *fw_rev != *limits_.fw_rev) return proto::status::kPatchNotApplicable;
+  if (segments > limits_.max_segments) return proto::status::kPatchNoResources;
   segments_ = segments;
   segments_done_ = 0;
   code_total_ = 0;
   checksum_count_ = 0;
-  revision_ = Le32(global, 12);
+  revision_ = *revision;
   file_crc_ = proto::Crc16(global);
   stage_ = segments_ == 0 ? Stage::kCheckSum : Stage::kMeta;
-  return status::kPatchNext;
+  return proto::status::kPatchNext;
 }
 
 uint8_t PatchAssembler::TakeMeta(std::span<const uint8_t> meta) {
   // Type(1) RAMAddr(4) VarAddr/ROMAddr(4) CodeLen(2) MetaDataChk(2) CodeChk(2)
-  if (proto::Crc16(meta.first(11)) != Le16(meta, 11)) return status::kPatchCrc;
-  const bool software = meta[0] != 0;
-  const uint32_t ram_addr = Le32(meta, 1);
-  const uint32_t var_addr = Le32(meta, 5);
-  const uint16_t code_length = Le16(meta, 9);
+  proto::PayloadReader in(meta);
+  const auto type = in.U8();
+  const auto ram_field = in.U32();
+  const auto var_field = in.U32();
+  const auto length_field = in.U16();
+  const auto meta_check = in.U16();
+  const auto code_check = in.U16();
+  if (!code_check) return proto::status::kPatchSplitMetaData;
+  if (proto::Crc16(meta.first(11)) != *meta_check) return proto::status::kPatchCrc;
+  const bool software = *type != 0;
+  const uint32_t ram_addr = *ram_field;
+  const uint32_t var_addr = *var_field;
+  const uint16_t code_length = *length_field;
   if (!InRam(limits_, ram_addr, code_length) || (software && !InRam(limits_, var_addr, 0))) {
-    return status::kPatchAddressRange;
+    return proto::status::kPatchAddressRange;
   }
   code_total_ += code_length;
-  if (code_total_ > limits_.max_code_bytes) return status::kPatchTooBig;
+  if (code_total_ > limits_.max_code_bytes) return proto::status::kPatchTooBig;
   file_crc_ = proto::Crc16Update(file_crc_, meta);
   code_left_ = code_length;
-  code_check_ = Le16(meta, 13);
+  code_check_ = *code_check;
   code_crc_ = proto::kCrc16Init;
   if (code_left_ > 0) {
     stage_ = Stage::kCode;
   } else {
-    if (code_crc_ != code_check_) return status::kPatchCrc;
+    if (code_crc_ != code_check_) return proto::status::kPatchCrc;
     ++segments_done_;
     stage_ = segments_done_ < segments_ ? Stage::kMeta : Stage::kCheckSum;
   }
-  return status::kPatchNext;
+  return proto::status::kPatchNext;
 }
 
 uint8_t PatchAssembler::Fail(uint8_t status) {

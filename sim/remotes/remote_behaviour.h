@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "sim/model/bd_address.h"
+#include "proto/bd_address.h"
 
 namespace tarvo::sim {
 
@@ -21,7 +21,7 @@ class RemoteLink {
   virtual ~RemoteLink() = default;
   virtual uint8_t local_port() const = 0;
   virtual uint8_t remote_channel() const = 0;
-  virtual const BdAddress& peer() const = 0;
+  virtual const proto::BdAddress& peer() const = 0;
   virtual platform::Millis Now() const = 0;
   /// The host has the link in transparent mode: data travel raw and get no confirm.
   virtual bool transparent() const = 0;

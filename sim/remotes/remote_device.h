@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/clock.h"
-#include "sim/model/bd_address.h"
+#include "proto/bd_address.h"
 
 namespace tarvo::sim {
 
@@ -30,7 +30,7 @@ struct IncomingPlan {
 };
 
 struct RemoteDevice {
-  BdAddress address{};
+  proto::BdAddress address{};
   std::array<uint8_t, 3> class_of_device{};
   std::string name;
   std::string pin;  // empty: pairs without a PIN

@@ -107,7 +107,7 @@ std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view l
     return static_cast<uint8_t>(*value);
   };
   auto address = [&](const std::string& text) {
-    const auto parsed = ParseBdAddress(text);
+    const auto parsed = proto::ParseBdAddress(text);
     if (parsed) {
       c.address = *parsed;
       c.has_address = true;

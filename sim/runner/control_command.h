@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "sim/model/bd_address.h"
+#include "proto/bd_address.h"
 #include "sim/model/fault_injector.h"
 
 namespace tarvo::sim {
@@ -40,7 +40,7 @@ struct ControlCommand {
   uint8_t type = 0;
   uint8_t opcode = 0;
   std::vector<uint8_t> bytes;  // frame payload, raw bytes, data
-  BdAddress address{};
+  proto::BdAddress address{};
   bool has_address = false;
   uint8_t port = 0;
   uint8_t channel = 0;

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "proto/status_codes.h"
 #include "sim/model/link_ops.h"
-#include "sim/model/status_codes.h"
 #include "sim/runner/state_report.h"
 
 namespace tarvo::sim {
@@ -20,7 +20,7 @@ std::vector<std::string> ControlExecutor::Run(std::string_view line) {
 
 std::vector<std::string> ControlExecutor::Execute(const ControlCommand& c) {
   ModuleContext& ctx = module_.context();
-  const std::string address = FormatBdAddress(c.address);
+  const std::string address = proto::FormatBdAddress(c.address);
   switch (c.kind) {
     case Kind::kNone: return {};
     case Kind::kHelp: {
@@ -40,7 +40,7 @@ std::vector<std::string> ControlExecutor::Execute(const ControlCommand& c) {
     case Kind::kRelease:
       if (ctx.links.FindOpen(c.port) == nullptr)
         return {fmt::format("error: no link on port {}", c.port)};
-      ReleaseLink(ctx, c.port, status::kRemoteUserTerminated);
+      ReleaseLink(ctx, c.port, proto::status::kRemoteUserTerminated);
       return {"ok released"};
     case Kind::kData: {
       SppLink* link = ctx.links.FindOpen(c.port);
@@ -61,7 +61,7 @@ std::vector<std::string> ControlExecutor::Execute(const ControlCommand& c) {
     case Kind::kAudio:
       if (!c.on) {
         if (!ctx.links.sco_peer) return {"error: no audio link"};
-        CloseAudio(ctx, status::kRemoteUserTerminated, true);
+        CloseAudio(ctx, proto::status::kRemoteUserTerminated, true);
         return {"ok audio closed"};
       }
       if (ctx.links.acl.count(c.address) == 0) return {"error: no ACL link to " + address};

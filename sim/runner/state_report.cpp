@@ -15,9 +15,10 @@ const char* PowerText(PowerState power) {
   return "?";
 }
 
-std::string Addresses(const std::set<BdAddress>& set) {
+std::string Addresses(const std::set<proto::BdAddress>& set) {
   std::string text;
-  for (const BdAddress& address : set) text += (text.empty() ? "" : " ") + FormatBdAddress(address);
+  for (const proto::BdAddress& address : set)
+    text += (text.empty() ? "" : " ") + proto::FormatBdAddress(address);
   return text.empty() ? "none" : text;
 }
 
@@ -30,8 +31,8 @@ std::vector<std::string> DescribeState(const ModuleContext& ctx) {
                               ctx.config.firmware,
                               ctx.config.has_eeprom ? "with EEPROM" : "without EEPROM"));
   lines.push_back(fmt::format("name \"{}\", address {}, PIN \"{}\", class {:02X}{:02X}{:02X}",
-                              s.name, FormatBdAddress(s.address), s.pin, s.class_of_device[2],
-                              s.class_of_device[1], s.class_of_device[0]));
+                              s.name, proto::FormatBdAddress(s.address), s.pin,
+                              s.class_of_device[2], s.class_of_device[1], s.class_of_device[0]));
   lines.push_back(fmt::format(
       "scan mode {:02X} {:02X}, ports to open 0x{:08X}, force master {}, audio 0x{:04X}, "
       "UART speed code {}",
@@ -45,17 +46,17 @@ std::vector<std::string> DescribeState(const ModuleContext& ctx) {
   }
   for (const auto& [port, link] : ctx.links.spp) {
     lines.push_back(fmt::format(
-        "link port {}: {} channel {}, {}{}{}", port, FormatBdAddress(link.peer),
+        "link port {}: {} channel {}, {}{}{}", port, proto::FormatBdAddress(link.peer),
         link.remote_channel, link.open ? "open" : "being set up", link.incoming ? ", incoming" : "",
         link.behaviour ? ", " + link.behaviour->Describe() : ""));
   }
   lines.push_back("ACL links: " + Addresses(ctx.links.acl));
-  lines.push_back(
-      fmt::format("SDAP: {}, SCO: {}, transparent mode: {}",
-                  ctx.links.sdap_up ? FormatBdAddress(*ctx.links.sdap_peer) : std::string("none"),
-                  ctx.links.sco_peer ? FormatBdAddress(*ctx.links.sco_peer) : std::string("none"),
-                  ctx.links.transparent_port ? fmt::format("port {}", *ctx.links.transparent_port)
-                                             : std::string("off")));
+  lines.push_back(fmt::format(
+      "SDAP: {}, SCO: {}, transparent mode: {}",
+      ctx.links.sdap_up ? proto::FormatBdAddress(*ctx.links.sdap_peer) : std::string("none"),
+      ctx.links.sco_peer ? proto::FormatBdAddress(*ctx.links.sco_peer) : std::string("none"),
+      ctx.links.transparent_port ? fmt::format("port {}", *ctx.links.transparent_port)
+                                 : std::string("off")));
   lines.push_back("paired: " + Addresses(ctx.links.paired));
   if (ctx.patch.applied_segments() > 0 || ctx.patch.applied_revision() != 0) {
     lines.push_back(fmt::format("patch applied: revision 0x{:08X}, {} segments",
@@ -63,7 +64,7 @@ std::vector<std::string> DescribeState(const ModuleContext& ctx) {
   }
   for (const RemoteDevice& device : ctx.devices) {
     lines.push_back(fmt::format(
-        "device {} \"{}\": {}, {} services", FormatBdAddress(device.address), device.name,
+        "device {} \"{}\": {}, {} services", proto::FormatBdAddress(device.address), device.name,
         device.present ? "in range" : "out of range", device.services.size()));
   }
   for (const FaultRule& rule : ctx.faults.rules()) {

@@ -75,8 +75,8 @@ class Reader {
     return number;
   }
   platform::Millis Millis() const { return platform::Millis{Integer(0, 3600000)}; }
-  BdAddress Address() const {
-    const auto address = ParseBdAddress(String());
+  proto::BdAddress Address() const {
+    const auto address = proto::ParseBdAddress(String());
     if (!address) Fail("expected an address like \"00:1A:7D:DA:71:13\"");
     return *address;
   }
@@ -262,7 +262,7 @@ Scenario ParseScenario(std::string_view text, const std::string& name,
   if (root.Has("module")) scenario.module = ReadModule(root.At("module"));
   if (root.Has("devices")) {
     const Reader list = root.At("devices");
-    std::set<BdAddress> addresses;
+    std::set<proto::BdAddress> addresses;
     for (std::size_t i = 0; i < list.Array(); ++i) {
       scenario.devices.push_back(ReadDevice(list.At(i), behaviours, i));
       if (!addresses.insert(scenario.devices.back().address).second) {

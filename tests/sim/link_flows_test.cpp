@@ -13,7 +13,7 @@ namespace {
 using proto::Opcode;
 using proto::PacketType;
 
-std::vector<uint8_t> Link(uint8_t port, const BdAddress& peer, uint8_t channel) {
+std::vector<uint8_t> Link(uint8_t port, const proto::BdAddress& peer, uint8_t channel) {
   return Concat({{port}, Bytes(peer), {channel}});
 }
 
