@@ -170,8 +170,9 @@ void RemovePairing(ModuleContext& ctx, const Request& r) {
   if (r.payload.size() != 6) return ctx.Fail(r, proto::status::kInvalidParameter);
   const proto::BdAddress peer = proto::ReadBdAddress(r.payload);
   const bool all = std::all_of(peer.begin(), peer.end(), [](uint8_t b) { return b == 0xFF; });
-  if (!all && ctx.links.paired.erase(peer) == 0) return ctx.Fail(r, proto::status::kNoConnection);
-  if (all) ctx.links.paired.clear();
+  if (!all && ctx.settings.paired.erase(peer) == 0)
+    return ctx.Fail(r, proto::status::kNoConnection);
+  if (all) ctx.settings.paired.clear();
   proto::PayloadBuilder p;
   p.U8(proto::status::kSuccess).Address(peer);
   ctx.Confirm(Opcode::GAP_REMOVE_PAIRING, p);
@@ -181,10 +182,10 @@ void RemovePairing(ModuleContext& ctx, const Request& r) {
 void ListPairedDevices(ModuleContext& ctx, const Request& r) {
   (void)r;
   proto::PayloadBuilder p;
-  const std::size_t n = std::min<std::size_t>(ctx.links.paired.size(), 50);
+  const std::size_t n = std::min<std::size_t>(ctx.settings.paired.size(), 50);
   p.U8(proto::status::kSuccess).U8(static_cast<uint8_t>(n));
   std::size_t i = 0;
-  for (const proto::BdAddress& peer : ctx.links.paired) {
+  for (const proto::BdAddress& peer : ctx.settings.paired) {
     if (i++ == n) break;
     p.Address(peer);
   }

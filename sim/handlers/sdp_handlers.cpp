@@ -99,7 +99,7 @@ void Browse(ModuleContext& ctx, const Request& r) {
 }
 
 // Payload: count n, then n UUIDs (16 bits). Confirm: status, count k, then k record handles of 32
-// bits (the first at bytes 2-5).
+// bits (the first at bytes 2-5; firmware 0106 swaps the bytes of each half).
 void ServiceRequest(ModuleContext& ctx, const Request& r) {
   proto::PayloadReader in(r.payload);
   const auto uuids = ReadCountedList(in);
@@ -111,7 +111,13 @@ void ServiceRequest(ModuleContext& ctx, const Request& r) {
   for (std::size_t i = 0; i < device->services.size() && count < 64; ++i) {
     for (const uint16_t uuid : *uuids) {
       if (device->services[i].uuid == uuid) {
-        handles.U32(RemoteDevice::kFirstHandle + static_cast<uint32_t>(i));
+        const uint32_t handle = RemoteDevice::kFirstHandle + static_cast<uint32_t>(i);
+        if (ctx.config.SwapsRecordHandles()) {
+          handles.U16BigEndian(static_cast<uint16_t>(handle))
+              .U16BigEndian(static_cast<uint16_t>(handle >> 16));
+        } else {
+          handles.U32(handle);
+        }
         ++count;
         break;
       }

@@ -63,13 +63,20 @@ void ReleaseAclIfUnused(ModuleContext& ctx, const proto::BdAddress& peer, uint8_
 void Authenticate(ModuleContext& ctx, const proto::BdAddress& peer,
                   std::function<void(bool)> done) {
   const RemoteDevice* device = ctx.FindDevice(peer);
-  if (device == nullptr || device->pin.empty() || ctx.links.paired.count(peer) != 0) {
+  if (device == nullptr || device->pin.empty() || ctx.settings.paired.count(peer) != 0) {
     return done(true);
+  }
+  if (ctx.faults.FailAuthentication()) {
+    ctx.Note("fault: pairing fails");
+    return done(false);
   }
   auto check = [&ctx, peer, done = std::move(done)](const std::string& pin) {
     const RemoteDevice* dev = ctx.FindDevice(peer);
     const bool ok = dev != nullptr && !pin.empty() && pin == dev->pin;
-    if (ok) ctx.links.paired.insert(peer);
+    if (ok && ctx.settings.paired.size() < kMaxPairings) {
+      ctx.settings.paired.insert(peer);
+      ctx.SyncNvs();  // a module without EEPROM reports the new pairing to the host
+    }
     done(ok);
   };
   if (!ctx.settings.pin.empty()) return check(ctx.settings.pin);

@@ -29,10 +29,17 @@ constexpr KindName kKinds[] = {
     {FaultKind::kDelay, "delay"},
     {FaultKind::kCorruptChecksum, "corrupt-checksum"},
     {FaultKind::kCorruptEnd, "corrupt-end"},
+    {FaultKind::kAuthFail, "auth-fail"},
+    {FaultKind::kScoFail, "sco-fail"},
 };
 
 bool IsRequestKind(FaultKind kind) {
   return kind == FaultKind::kStatus || kind == FaultKind::kSilent || kind == FaultKind::kDelay;
+}
+
+// Rules about a remote event rather than about frames of one opcode.
+bool IsEventKind(FaultKind kind) {
+  return kind == FaultKind::kAuthFail || kind == FaultKind::kScoFail;
 }
 
 }  // namespace
@@ -60,27 +67,35 @@ std::optional<FaultRule> ParseFaultRule(std::string_view text, std::string* erro
     if (error != nullptr) *error = why;
     return std::nullopt;
   };
-  if (words.size() < 2) return fail("expected: KIND OPCODE [VALUE] [COUNT]");
+  if (words.empty()) return fail("expected: KIND OPCODE [VALUE] [COUNT]");
   FaultRule rule;
   const auto kind = std::find_if(std::begin(kKinds), std::end(kKinds),
                                  [&](const KindName& k) { return k.name == words[0]; });
   if (kind == std::end(kKinds)) {
     return fail("unknown fault \"" + words[0] +
-                "\" (status, silent, delay, corrupt-checksum, corrupt-end)");
+                "\" (status, silent, delay, corrupt-checksum, corrupt-end, auth-fail, sco-fail)");
   }
   rule.kind = kind->kind;
-  if (words[1] != "any") {
-    rule.opcode = ParseOpcode(words[1]);
-    if (!rule.opcode) return fail("unknown opcode \"" + words[1] + "\"");
+  std::size_t next = 1;
+  if (!IsEventKind(rule.kind)) {
+    if (words.size() < 2) return fail("expected: KIND OPCODE [VALUE] [COUNT]");
+    if (words[1] != "any") {
+      rule.opcode = ParseOpcode(words[1]);
+      if (!rule.opcode) return fail("unknown opcode \"" + words[1] + "\"");
+    }
+    next = 2;
   }
-  std::size_t next = 2;
-  if (rule.kind == FaultKind::kStatus || rule.kind == FaultKind::kDelay) {
-    if (words.size() < 3) return fail("missing value after the opcode");
-    const auto value = ParseNumber(words[2], rule.kind == FaultKind::kStatus ? 0xFF : 3600000);
-    if (!value) return fail("bad value \"" + words[2] + "\"");
-    if (rule.kind == FaultKind::kStatus) rule.status = static_cast<uint8_t>(*value);
-    if (rule.kind == FaultKind::kDelay) rule.delay = platform::Millis{*value};
-    next = 3;
+  if (rule.kind == FaultKind::kStatus || rule.kind == FaultKind::kDelay ||
+      rule.kind == FaultKind::kScoFail) {
+    if (words.size() <= next) return fail("missing value");
+    const auto value = ParseNumber(words[next], rule.kind == FaultKind::kDelay ? 3600000 : 0xFF);
+    if (!value) return fail("bad value \"" + words[next] + "\"");
+    if (rule.kind == FaultKind::kDelay) {
+      rule.delay = platform::Millis{*value};
+    } else {
+      rule.status = static_cast<uint8_t>(*value);
+    }
+    ++next;
   }
   if (words.size() > next) {
     const auto count = ParseNumber(words[next], 1000000);
@@ -96,18 +111,26 @@ std::string DescribeFaultRule(const FaultRule& rule) {
   const auto kind = std::find_if(std::begin(kKinds), std::end(kKinds),
                                  [&](const KindName& k) { return k.kind == rule.kind; });
   std::string text(kind->name);
-  text += ' ';
-  text += rule.opcode ? std::string(proto::OpcodeName(*rule.opcode)) : "any";
-  if (rule.kind == FaultKind::kStatus) text += fmt::format(" 0x{:02X}", rule.status);
+  if (!IsEventKind(rule.kind)) {
+    text += ' ';
+    text += rule.opcode ? std::string(proto::OpcodeName(*rule.opcode)) : "any";
+  }
+  if (rule.kind == FaultKind::kStatus || rule.kind == FaultKind::kScoFail) {
+    text += fmt::format(" 0x{:02X}", rule.status);
+  }
   if (rule.kind == FaultKind::kDelay) text += fmt::format(" {}", rule.delay.count());
   if (rule.remaining >= 0) text += fmt::format(" {}", rule.remaining);
   return text;
 }
 
-FaultRule* FaultInjector::Match(uint8_t opcode, bool for_requests) {
+FaultRule* FaultInjector::Match(Stage stage, std::optional<uint8_t> opcode, FaultKind event) {
   for (auto& rule : rules_) {
-    if (rule.remaining == 0 || IsRequestKind(rule.kind) != for_requests) continue;
-    if (rule.opcode && *rule.opcode != opcode) continue;
+    if (rule.remaining == 0) continue;
+    const Stage rule_stage = IsRequestKind(rule.kind) ? Stage::kRequest
+                             : IsEventKind(rule.kind) ? Stage::kEvent
+                                                      : Stage::kSend;
+    if (rule_stage != stage || (stage == Stage::kEvent && rule.kind != event)) continue;
+    if (rule.opcode && opcode && *rule.opcode != *opcode) continue;
     if (rule.remaining > 0) --rule.remaining;
     return &rule;
   }
@@ -116,7 +139,7 @@ FaultRule* FaultInjector::Match(uint8_t opcode, bool for_requests) {
 
 FaultInjector::RequestFault FaultInjector::OnRequest(uint8_t opcode) {
   RequestFault fault;
-  const FaultRule* rule = Match(opcode, true);
+  const FaultRule* rule = Match(Stage::kRequest, opcode);
   if (rule == nullptr) return fault;
   switch (rule->kind) {
     case FaultKind::kStatus:
@@ -134,9 +157,19 @@ FaultInjector::RequestFault FaultInjector::OnRequest(uint8_t opcode) {
 }
 
 FaultInjector::Corruption FaultInjector::OnSend(uint8_t opcode) {
-  const FaultRule* rule = Match(opcode, false);
+  const FaultRule* rule = Match(Stage::kSend, opcode);
   if (rule == nullptr) return Corruption::kNone;
   return rule->kind == FaultKind::kCorruptChecksum ? Corruption::kChecksum : Corruption::kEnd;
+}
+
+bool FaultInjector::FailAuthentication() {
+  return Match(Stage::kEvent, std::nullopt, FaultKind::kAuthFail) != nullptr;
+}
+
+std::optional<uint8_t> FaultInjector::FailAudio() {
+  const FaultRule* rule = Match(Stage::kEvent, std::nullopt, FaultKind::kScoFail);
+  if (rule == nullptr) return std::nullopt;
+  return rule->status;
 }
 
 }  // namespace tarvo::sim

@@ -5,8 +5,13 @@
 //   silent OPCODE [COUNT]          the request gets no reply and has no effect
 //   delay OPCODE MS [COUNT]        the request is handled MS later
 //   corrupt-checksum OPCODE [COUNT]  frames the module sends with this opcode get a wrong header
-//   checksum corrupt-end OPCODE [COUNT]       ... a wrong end byte
-// OPCODE is a catalogue name (GAP_INQUIRY), a number (0x00) or "any".
+//   checksum
+//   corrupt-end OPCODE [COUNT]     ... a wrong end byte
+//   auth-fail [COUNT]              pairing fails whatever the PIN (GAP_ACL_ESTABLISHED 0x05)
+//   sco-fail STATUS [COUNT]        the audio link does not come up: the GAP_ESTABLISH_SCO_LINK
+//                                  indication carries STATUS
+// OPCODE is a catalogue name (GAP_INQUIRY), a number (0x00) or "any". Statuses of a request's own
+// confirm (SPP_SEND_DATA 0x1E or 0x1F, SDAP failures) are "status" rules.
 
 #include <cstdint>
 #include <optional>
@@ -18,7 +23,15 @@
 
 namespace tarvo::sim {
 
-enum class FaultKind : uint8_t { kStatus, kSilent, kDelay, kCorruptChecksum, kCorruptEnd };
+enum class FaultKind : uint8_t {
+  kStatus,
+  kSilent,
+  kDelay,
+  kCorruptChecksum,
+  kCorruptEnd,
+  kAuthFail,
+  kScoFail,
+};
 
 struct FaultRule {
   FaultKind kind = FaultKind::kStatus;
@@ -51,9 +64,15 @@ class FaultInjector {
   RequestFault OnRequest(uint8_t opcode);
   /// What happens to a frame the module sends with `opcode`.
   Corruption OnSend(uint8_t opcode);
+  /// Whether a pairing is to fail now; uses up one count.
+  bool FailAuthentication();
+  /// The status of an audio link that is to fail now (nullopt: it comes up); uses up one count.
+  std::optional<uint8_t> FailAudio();
 
  private:
-  FaultRule* Match(uint8_t opcode, bool for_requests);
+  enum class Stage : uint8_t { kRequest, kSend, kEvent };
+  FaultRule* Match(Stage stage, std::optional<uint8_t> opcode,
+                   FaultKind event = FaultKind::kStatus);
 
   std::vector<FaultRule> rules_;
 };

@@ -257,6 +257,12 @@ void LeaveTransparentMode(ModuleContext& ctx) {
 }
 
 void OpenAudio(ModuleContext& ctx, const proto::BdAddress& peer) {
+  if (const auto failure = ctx.faults.FailAudio()) {
+    proto::PayloadBuilder p;
+    p.U8(*failure).Address(peer);
+    ctx.Indicate(Opcode::GAP_ESTABLISH_SCO_LINK, p);
+    return;
+  }
   ctx.links.sco_peer = peer;
   proto::PayloadBuilder p;
   p.U8(proto::status::kSuccess).Address(peer);

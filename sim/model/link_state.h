@@ -57,7 +57,6 @@ struct LinkState {
   std::optional<proto::BdAddress> sco_peer;
   std::optional<uint8_t> transparent_port;
   std::optional<PinRequest> pin_request;
-  std::set<proto::BdAddress> paired;
   std::map<proto::BdAddress, uint8_t> power_mode;  // 0 active, 1 hold, 2 sniff, 3 park
   std::map<proto::BdAddress, uint16_t> link_policy;
   std::map<uint8_t, std::vector<uint8_t>> port_config;

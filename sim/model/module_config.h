@@ -38,6 +38,9 @@ struct PatchLimits {
 
 struct ModuleConfig {
   std::string firmware = "0212";  // four ASCII digits in VELDA_READY
+  /// Firmware 0106 sends each SDP record handle of SDAP_SERVICE_REQUEST as two 16-bit halves,
+  /// each most significant byte first (hosts reorder p[3] p[2] p[5] p[4] for it).
+  bool SwapsRecordHandles() const { return firmware == "0106"; }
   bool has_eeprom = true;
   /// The module always starts in initialisation mode: at power-on it waits for the auto-baud byte
   /// 0x01; after RESET it announces AWAIT_INITIALIZATION_EVENT/ENTER_BLUETOOTH_MODE at once.

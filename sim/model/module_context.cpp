@@ -140,6 +140,7 @@ void ModuleContext::RestoreFactorySettings() {
   settings = config.factory;
   settings.address = address;
   settings.records = stored_settings_.records;
+  settings.paired = stored_settings_.paired;
 }
 
 void ModuleContext::Restart(bool power_cycle) {
@@ -147,16 +148,21 @@ void ModuleContext::Restart(bool power_cycle) {
   for (auto& [port, link] : links.spp) {
     if (link.behaviour) link.behaviour->OnClosed();
   }
-  std::set<proto::BdAddress> paired = std::move(links.paired);
   links = LinkState{};
   inquiry = InquiryState{};
   patch.Reset();
-  if (power_cycle && !config.has_eeprom) {
-    nvs = FreshNvsImage(config.factory, config.firmware);
-    AdoptNvs();
-    paired.clear();
+  if (!config.has_eeprom) {
+    if (power_cycle) {
+      nvs = FreshNvsImage(config.factory, config.firmware);
+      AdoptNvs();
+    } else {
+      // Link keys live in RAM without an EEPROM: a restart forgets them until the host writes
+      // its mirror back. Nothing is reported: the host's mirror is what restores them.
+      settings.paired.clear();
+      StoreSettings(settings, nvs);
+      stored_settings_ = settings;
+    }
   }
-  links.paired = std::move(paired);
   power = PowerState::kRestarting;
   if (power_cycle) {
     Announce(true);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ inline constexpr std::size_t kMaxPinLength = 16;
 /// A stored record is the whole STORE_SDP_RECORD payload: port, two flag bytes, length, attributes.
 inline constexpr std::size_t kMaxRecordSize = 333;
 inline constexpr uint8_t kMaxLocalPort = 30;
+/// Pairings the NVS has room for; a further one works for its link but is not remembered.
+inline constexpr std::size_t kMaxPairings = 8;
 
 struct ServiceRecordSlot {
   std::vector<uint8_t> bytes;  // empty: the slot is free
@@ -48,6 +51,7 @@ struct ModuleSettings {
   uint32_t clock_frequency = 13000000;
   uint32_t uart_baud = 115200;
   std::array<ServiceRecordSlot, kRecordSlots> records{};
+  std::set<proto::BdAddress> paired;  // devices paired with a PIN
 
   /// An address of six 0xFF bytes marks a module without a valid address: it starts in
   /// initialisation mode.

@@ -39,14 +39,27 @@ struct Field {
 
 // Every setting's bytes, so a change is reported whole.
 std::vector<Field> Fields() {
-  std::vector<Field> fields = {
-      {nvs::kMagic, 9},        {nvs::kAddress, 6},       {nvs::kClass, 3},
-      {nvs::kNameLength, 31},  {nvs::kPinLength, 17},    {nvs::kConnectable, 1},
-      {nvs::kDiscoverable, 1}, {nvs::kPortsToOpen, 4},   {nvs::kForceMaster, 1},
-      {nvs::kAudioConfig, 2},  {nvs::kUartSpeedCode, 1}, {nvs::kOperationMode, 1},
-      {nvs::kEventFilter, 1},  {nvs::kSecurityMode, 1},  {nvs::kLinkPolicy, 2},
-      {nvs::kLinkTimeout, 2},  {nvs::kLinkLatency, 2},   {nvs::kClockFrequency, 4},
-      {nvs::kUartBaud, 4},     {nvs::kRecordEnables, 1}};
+  std::vector<Field> fields = {{nvs::kMagic, 9},
+                               {nvs::kAddress, 6},
+                               {nvs::kClass, 3},
+                               {nvs::kNameLength, 31},
+                               {nvs::kPinLength, 17},
+                               {nvs::kConnectable, 1},
+                               {nvs::kDiscoverable, 1},
+                               {nvs::kPortsToOpen, 4},
+                               {nvs::kForceMaster, 1},
+                               {nvs::kAudioConfig, 2},
+                               {nvs::kUartSpeedCode, 1},
+                               {nvs::kOperationMode, 1},
+                               {nvs::kEventFilter, 1},
+                               {nvs::kSecurityMode, 1},
+                               {nvs::kLinkPolicy, 2},
+                               {nvs::kLinkTimeout, 2},
+                               {nvs::kLinkLatency, 2},
+                               {nvs::kClockFrequency, 4},
+                               {nvs::kUartBaud, 4},
+                               {nvs::kRecordEnables, 1},
+                               {nvs::kPairingCount, 1 + 6 * kMaxPairings}};
   for (std::size_t slot = 0; slot < kRecordSlots; ++slot) {
     fields.push_back({nvs::kRecordSlot(slot), 2 + kMaxRecordSize});
   }
@@ -117,6 +130,14 @@ void StoreSettings(const ModuleSettings& s, NvsImage& image) {
     std::copy_n(record.bytes.begin(), n, image.begin() + static_cast<std::ptrdiff_t>(at + 2));
   }
   image[nvs::kRecordEnables] = enables;
+  std::fill_n(image.begin() + nvs::kPairingCount, 1 + 6 * kMaxPairings, 0xFF);
+  std::size_t pairings = 0;
+  for (const proto::BdAddress& peer : s.paired) {
+    if (pairings == kMaxPairings) break;
+    std::copy(peer.begin(), peer.end(),
+              image.begin() + static_cast<std::ptrdiff_t>(nvs::kPairings + 6 * pairings++));
+  }
+  image[nvs::kPairingCount] = static_cast<uint8_t>(pairings);
 }
 
 ModuleSettings LoadSettings(const NvsImage& image, const ModuleSettings& fallback) {
@@ -153,6 +174,16 @@ ModuleSettings LoadSettings(const NvsImage& image, const ModuleSettings& fallbac
     record.bytes.assign(image.begin() + static_cast<std::ptrdiff_t>(at + 2),
                         image.begin() + static_cast<std::ptrdiff_t>(at + 2 + n));
     record.enabled = enables != 0xFF && ((enables >> slot) & 1u);
+  }
+  const std::size_t pairings = image[nvs::kPairingCount];
+  if (pairings <= kMaxPairings) {
+    s.paired.clear();
+    for (std::size_t i = 0; i < pairings; ++i) {
+      proto::BdAddress peer;
+      std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(nvs::kPairings + 6 * i), 6,
+                  peer.begin());
+      s.paired.insert(peer);
+    }
   }
   return s;
 }

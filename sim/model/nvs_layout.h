@@ -42,6 +42,10 @@ inline constexpr std::size_t kClockFrequency = 363;  // 4 bytes
 inline constexpr std::size_t kUartBaud = 367;        // 4 bytes
 inline constexpr std::size_t kRecordEnables = 371;   // bit i: slot i enabled
 inline constexpr std::size_t kRecord0 = 372;  // 2-byte length (0 or 0xFFFF: free), then the record
+/// Pairings: a count, then the addresses. Inside the mirrored block, so a module without EEPROM
+/// gets them back with the host's restore after a restart.
+inline constexpr std::size_t kPairingCount = kRecord0 + 2 + kMaxRecordSize;  // 707
+inline constexpr std::size_t kPairings = kPairingCount + 1;                  // 6 bytes each
 inline constexpr std::size_t kRestoredEnd = 838;  // first byte after the mirrored block
 inline constexpr std::size_t kRecordSlotSize = 2 + 340;
 /// Slots 1 to 7 follow the mirrored block.
@@ -49,7 +53,7 @@ inline constexpr std::size_t kRecordSlot(std::size_t slot) {
   return slot == 0 ? kRecord0 : kRestoredEnd + (slot - 1) * kRecordSlotSize;
 }
 inline constexpr std::size_t kUserArea = kRestoredEnd + (kRecordSlots - 1) * kRecordSlotSize;
-static_assert(kRecord0 + 2 + kMaxRecordSize <= kRestoredEnd);
+static_assert(kPairings + 6 * kMaxPairings <= kRestoredEnd);
 static_assert(kUserArea <= kNvsSize);
 }  // namespace nvs
 

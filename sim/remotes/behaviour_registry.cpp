@@ -1,6 +1,9 @@
 #include "sim/remotes/behaviour_registry.h"
 
+#include "sim/remotes/audio_gateway_behaviour.h"
+#include "sim/remotes/dun_client_behaviour.h"
 #include "sim/remotes/echo_behaviour.h"
+#include "sim/remotes/headset_behaviour.h"
 #include "sim/remotes/sink_behaviour.h"
 #include "sim/remotes/source_behaviour.h"
 
@@ -34,6 +37,9 @@ const BehaviourRegistry& DefaultBehaviours() {
     r.Add("echo", MakeEchoBehaviour);
     r.Add("sink", MakeSinkBehaviour);
     r.Add("source", MakeSourceBehaviour);
+    r.Add("headset", MakeHeadsetBehaviour);
+    r.Add("audio-gateway", MakeAudioGatewayBehaviour);
+    r.Add("dun-client", MakeDunClientBehaviour);
     return r;
   }();
   return registry;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "proto/bd_address.h"
@@ -48,6 +49,14 @@ class RemoteBehaviour {
   virtual void OnAudio(RemoteLink& link, bool open) {
     (void)link;
     (void)open;
+  }
+  /// A command from velda-sim's stdin for this device ("remote PORT WORDS..."): the device
+  /// presses a button, rings, changes a gain, records to a file. Returns "" when done, else why
+  /// not.
+  virtual std::string OnCommand(RemoteLink& link, const std::vector<std::string>& words) {
+    (void)link;
+    (void)words;
+    return "this device takes no commands";
   }
   /// The link is gone; the RemoteLink must not be used any more.
   virtual void OnClosed() {}

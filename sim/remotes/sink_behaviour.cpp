@@ -38,6 +38,17 @@ void SinkBehaviour::OnClosed() {
   file_ = nullptr;
 }
 
+std::string SinkBehaviour::OnCommand(RemoteLink& link, const std::vector<std::string>& words) {
+  (void)link;
+  if (words.size() != 2 || words[0] != "record") return "a sink takes: record FILE";
+  std::FILE* file = std::fopen(words[1].c_str(), "wb");
+  if (file == nullptr) return "cannot write " + words[1];
+  OnClosed();
+  file_ = file;
+  options_.file = words[1];
+  return "";
+}
+
 std::string SinkBehaviour::Describe() const {
   return fmt::format("sink, {} bytes in {} packets, {} refused", received_, packets_, refused_);
 }

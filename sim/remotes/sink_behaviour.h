@@ -2,6 +2,8 @@
 // File sink: a remote serial port that keeps and counts what it gets, for file transfers and
 // throughput runs. Parameters:
 //   "file"        path to write the received bytes to (created or emptied when the link opens)
+//   The command "record FILE" starts writing to another file from then on (in command and in
+//   transparent mode alike).
 //   "busy_every"  every n-th SPP_SEND_DATA is refused with "busy_status" and its data dropped (0:
 //   never) "busy_status" the status for those (0x1E, "data not sent") "keep"        how many
 //   received bytes to keep in memory (65536)
@@ -31,6 +33,7 @@ class SinkBehaviour final : public RemoteBehaviour {
   void OnOpened(RemoteLink& link) override;
   uint8_t OnData(RemoteLink& link, std::span<const uint8_t> bytes) override;
   void OnClosed() override;
+  std::string OnCommand(RemoteLink& link, const std::vector<std::string>& words) override;
   std::string Describe() const override;
 
   const std::vector<uint8_t>& kept() const { return kept_; }

@@ -21,14 +21,21 @@ const char* const kControlHelp =
     "  drop ADDRESS               the device goes out of range (its links end)\n"
     "  appear ADDRESS             the device comes back into range\n"
     "  audio ADDRESS | audio off  the remote device opens or closes the audio link\n"
-    "  fault KIND OPCODE [VALUE] [COUNT]\n"
+    "  fault KIND [OPCODE] [VALUE] [COUNT]\n"
     "                             status OPCODE STATUS | silent OPCODE | delay OPCODE MS |\n"
-    "                             corrupt-checksum OPCODE | corrupt-end OPCODE; OPCODE may be any\n"
+    "                             corrupt-checksum OPCODE | corrupt-end OPCODE | auth-fail |\n"
+    "                             sco-fail STATUS; OPCODE may be any\n"
     "  fault clear | faults       drop all fault rules | list them\n"
     "  noise N                    send N random bytes to the host\n"
     "  flood N [SIZE]             send N SPP_INCOMING_DATA frames of SIZE payload bytes (333)\n"
     "                             as fast as the line takes them\n"
     "  sink on | sink off         raw sink mode: swallow and count every byte from the host\n"
+    "  remote PORT WORDS...       tell the remote device on PORT to act (see its behaviour):\n"
+    "  ring PORT                  ... an audio gateway rings\n"
+    "  button PORT                ... a headset presses its button\n"
+    "  gain PORT speaker|mic N    ... a headset or audio gateway changes a gain (0 to 15)\n"
+    "  record PORT FILE           ... a sink writes what it gets from now on to FILE\n"
+    "  send PORT FILE | send PORT pattern N   ... a source or dial-up client sends data\n"
     "  state                      print the module's state\n"
     "  power                      switch the module off and on\n"
     "  quit                       end velda-sim\n";
@@ -194,6 +201,15 @@ std::variant<ControlCommand, std::string> ParseControlCommand(std::string_view l
     if (!want(2, 2) || (w[1] != "on" && w[1] != "off")) return usage + "sink on|off";
     c.kind = Kind::kSink;
     c.on = w[1] == "on";
+  } else if (verb == "remote" || verb == "ring" || verb == "button" || verb == "gain" ||
+             verb == "record" || verb == "send") {
+    const bool enough = w.size() >= (verb == "remote" ? 3u : 2u);
+    const auto p = enough ? port(w[1]) : std::nullopt;
+    if (!p) return usage + (verb == "remote" ? "remote PORT WORDS..." : verb + " PORT ...");
+    c.kind = Kind::kRemote;
+    c.port = *p;
+    if (verb != "remote") c.words.push_back(verb);
+    c.words.insert(c.words.end(), w.begin() + 2, w.end());
   } else if (verb == "state") {
     c.kind = Kind::kState;
   } else if (verb == "power") {

@@ -35,6 +35,8 @@ struct ControlCommand {
     kState,
     kPower,  // power: switch the module off and on
     kQuit,
+    kRemote,  // remote PORT WORDS... (and ring/button/gain/record PORT ...): to the device's
+              // behaviour
   };
   Kind kind = Kind::kNone;
   uint8_t type = 0;
@@ -48,6 +50,7 @@ struct ControlCommand {
   std::size_t size = 0;
   bool on = false;
   FaultRule rule;
+  std::vector<std::string> words;  // kRemote: what the device is told
 };
 
 /// The command, or the reason it does not parse.

@@ -91,6 +91,14 @@ std::vector<std::string> ControlExecutor::Execute(const ControlCommand& c) {
       return lines;
     }
     case Kind::kPower: module_.PowerOn(); return {"ok power cycled"};
+    case Kind::kRemote: {
+      SppLink* link = ctx.links.FindOpen(c.port);
+      if (link == nullptr) return {fmt::format("error: no link on port {}", c.port)};
+      if (c.words.empty()) return {"error: what should the device do?"};
+      const std::string refused = link->behaviour->OnCommand(*link->end, c.words);
+      if (!refused.empty()) return {"error: " + refused};
+      return {fmt::format("ok port {}: {}", c.port, link->behaviour->Describe())};
+    }
     case Kind::kQuit: program_.Quit(); return {"ok quit"};
   }
   return {};

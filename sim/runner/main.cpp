@@ -8,6 +8,7 @@
 #include "platform/com_ports.h"
 #include "platform/pty_pair.h"
 #include "platform/serial_device.h"
+#include "sim/runner/modem_runner.h"
 #include "sim/runner/sim_options.h"
 #include "sim/runner/sim_runner.h"
 #include "sim/scenario/scenario.h"
@@ -82,7 +83,9 @@ int main(int argc, char** argv) {
     if (!status) return Fail(status.message);
   }
   int code = 0;
-  {
+  if (options.modem) {
+    code = sim::RunModem(options, device, g_stop);
+  } else {
     sim::SimRunner runner(options, std::move(scenario), device, pty.has_value());
     code = runner.Run(g_stop);
   }

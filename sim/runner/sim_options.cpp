@@ -60,7 +60,8 @@ std::optional<int> ParseSimOptions(int argc, char** argv, SimOptions& o) {
   app.add_option("--fault", o.faults,
                  "A fault rule, as the fault command takes it: \"status OPCODE STATUS [COUNT]\", "
                  "\"silent OPCODE [COUNT]\", \"delay OPCODE MS [COUNT]\", "
-                 "\"corrupt-checksum OPCODE [COUNT]\", \"corrupt-end OPCODE [COUNT]\"; repeatable");
+                 "\"corrupt-checksum OPCODE [COUNT]\", \"corrupt-end OPCODE [COUNT]\", "
+                 "\"auth-fail [COUNT]\", \"sco-fail STATUS [COUNT]\"; repeatable");
   app.add_option("--noise", o.noise, "Noise bursts: N random bytes every MS ms, given as N,MS");
   app.add_flag("--sink", o.sink,
                "Raw sink mode: swallow and count every byte from the host; print count and rate "
@@ -74,6 +75,11 @@ std::optional<int> ParseSimOptions(int argc, char** argv, SimOptions& o) {
   app.add_flag("--exit-on-eof", o.exit_on_eof, "End when stdin ends");
   app.add_flag("--quiet", o.quiet, "Print no frame lines (the device path and answers still)");
   app.add_option("--seed", o.seed, "Seed of the noise bytes (1)");
+  app.add_flag("--modem", o.modem,
+               "Play a modem (AT commands, CONNECT, then data) instead of the module, for the "
+               "control panel's dial-up gateway; --com registers it as its COM port");
+  app.add_option("--modem-data", o.modem_data, "What the modem does with data: echo or sink")
+      ->check(CLI::IsMember({"echo", "sink"}));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

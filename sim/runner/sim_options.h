@@ -30,6 +30,8 @@ struct SimOptions {
   bool exit_on_eof = false;
   bool quiet = false;
   uint32_t seed = 1;
+  bool modem = false;               // play the modem on the panel's second port, not the module
+  std::string modem_data = "echo";  // echo | sink
 };
 
 /// Parses argv. Returns the exit code to end with at once (after --help, or with the error printed

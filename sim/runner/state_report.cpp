@@ -57,7 +57,7 @@ std::vector<std::string> DescribeState(const ModuleContext& ctx) {
       ctx.links.sco_peer ? proto::FormatBdAddress(*ctx.links.sco_peer) : std::string("none"),
       ctx.links.transparent_port ? fmt::format("port {}", *ctx.links.transparent_port)
                                  : std::string("off")));
-  lines.push_back("paired: " + Addresses(ctx.links.paired));
+  lines.push_back("paired: " + Addresses(ctx.settings.paired));
   if (ctx.patch.applied_segments() > 0 || ctx.patch.applied_revision() != 0) {
     lines.push_back(fmt::format("patch applied: revision 0x{:08X}, {} segments",
                                 ctx.patch.applied_revision(), ctx.patch.applied_segments()));

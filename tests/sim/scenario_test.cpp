@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
             "unknown-behaviour",
             R"({"devices": [{"address": "00:00:00:00:00:01", "services": [{"channel": 1, "behaviour": {"type": "modem"}}]}]})",
             "s.json: /devices/0/services/0/behaviour/type: unknown behaviour \"modem\" (known: "
-            "echo, sink, source)"},
+            "audio-gateway, dun-client, echo, headset, sink, source)"},
         BadCase{
             "behaviour-bad-parameter",
             R"({"devices": [{"address": "00:00:00:00:00:01", "services": [{"channel": 1, "behaviour": {"type": "sink", "busy_every": "x"}}]}]})",
