@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "sim/control_command.h"
-#include "sim/fault_injector.h"
+#include "sim/model/fault_injector.h"
+#include "sim/runner/control_command.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);

@@ -6,9 +6,9 @@
 #include <span>
 
 #include "platform/fakes/fake_clock.h"
-#include "sim/behaviour_registry.h"
-#include "sim/module.h"
-#include "sim/scenario.h"
+#include "sim/model/module.h"
+#include "sim/remotes/behaviour_registry.h"
+#include "sim/scenario/scenario.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // velda-sim's line commands: parsing, and their effect on the module in-process.
 #include <gtest/gtest.h>
 
-#include "sim/control_executor.h"
+#include "sim/runner/control_executor.h"
 #include "tests/sim/sim_host.h"
 
 namespace tarvo::sim::testing {
@@ -52,6 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"flood-too-big", "flood 10 334", Kind::kNone, "usage: flood N [SIZE 3..333]"},
         ParseCase{"sink", "sink on", Kind::kSink},
         ParseCase{"audio-off", "audio off", Kind::kAudio},
+        ParseCase{"remote", "remote 3 gain mic 5", Kind::kRemote},
+        ParseCase{"remote-needs-words", "remote 3", Kind::kNone, "usage: remote PORT WORDS..."},
+        ParseCase{"ring", "ring 4", Kind::kRemote}, ParseCase{"button", "button 3", Kind::kRemote},
+        ParseCase{"record", "record 1 /tmp/x.bin", Kind::kRemote},
+        ParseCase{"ring-bad-port", "ring 31", Kind::kNone, "usage: ring PORT ..."},
         ParseCase{"unknown", "dance", Kind::kNone, "unknown command \"dance\" (help lists them)"}),
     RowName<ParseCase>);
 

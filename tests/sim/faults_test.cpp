@@ -1,7 +1,7 @@
 // Fault rules: parsing, and what each does to the module's replies.
 #include <gtest/gtest.h>
 
-#include "sim/fault_injector.h"
+#include "sim/model/fault_injector.h"
 #include "tests/sim/sim_host.h"
 
 namespace tarvo::sim::testing {
@@ -40,6 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "delay AWAIT_INITIALIZATION_EVENT/ENTER_BLUETOOTH_MODE 250"},
         RuleCase{"any-opcode", "corrupt-checksum any 1", "corrupt-checksum any 1"},
         RuleCase{"corrupt-end", "corrupt-end SPP_INCOMING_DATA", "corrupt-end SPP_INCOMING_DATA"},
+        RuleCase{"auth-fail", "auth-fail", "auth-fail"},
+        RuleCase{"auth-fail-count", "auth-fail 2", "auth-fail 2"},
+        RuleCase{"sco-fail", "sco-fail 0x0D 1", "sco-fail 0x0D 1"},
+        RuleCase{"sco-fail-needs-status", "sco-fail", ""},
         RuleCase{"unknown-kind", "explode GAP_INQUIRY", ""},
         RuleCase{"unknown-opcode", "silent GAP_NONSENSE", ""},
         RuleCase{"status-missing-value", "status GAP_INQUIRY", ""},

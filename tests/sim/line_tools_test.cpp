@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "proto/receive_framer.h"
-#include "sim/byte_meter.h"
-#include "sim/flood_generator.h"
-#include "sim/frame_trace.h"
-#include "sim/line_pacer.h"
+#include "sim/runner/byte_meter.h"
+#include "sim/runner/flood_generator.h"
+#include "sim/runner/frame_trace.h"
+#include "sim/runner/line_pacer.h"
 
 namespace tarvo::sim {
 namespace {

@@ -2,9 +2,9 @@
 // directions with pairing, data, transparent mode and its ways out, audio links, restarts.
 #include <gtest/gtest.h>
 
-#include "sim/control_executor.h"
-#include "sim/link_ops.h"
-#include "sim/sink_behaviour.h"
+#include "sim/model/link_ops.h"
+#include "sim/remotes/sink_behaviour.h"
+#include "sim/runner/control_executor.h"
 #include "tests/sim/sim_host.h"
 
 namespace tarvo::sim::testing {
@@ -13,7 +13,7 @@ namespace {
 using proto::Opcode;
 using proto::PacketType;
 
-std::vector<uint8_t> Link(uint8_t port, const BdAddress& peer, uint8_t channel) {
+std::vector<uint8_t> Link(uint8_t port, const proto::BdAddress& peer, uint8_t channel) {
   return Concat({{port}, Bytes(peer), {channel}});
 }
 

@@ -2,8 +2,8 @@
 // 1) and end with status 0; every failure status comes where its check applies.
 #include <gtest/gtest.h>
 
-#include "sim/patch_assembler.h"
-#include "sim/status_codes.h"
+#include "proto/status_codes.h"
+#include "sim/model/patch_assembler.h"
 #include "tests/sim/patch_file.h"
 #include "tests/sim/sim_host.h"
 
@@ -113,7 +113,7 @@ TEST_P(Refusals, DownloadStopsWithTheStatusOfTheFailedCheck) {
   uint8_t last = 1;
   for (const auto& packet : CutLikeWorkbench(file)) {
     last = assembler.Take(packet);
-    if (last != status::kPatchNext) break;
+    if (last != proto::status::kPatchNext) break;
   }
   EXPECT_EQ(last, GetParam().status);
   EXPECT_FALSE(assembler.in_progress()) << "the next packet starts a new download";
@@ -127,51 +127,51 @@ INSTANTIATE_TEST_SUITE_P(
                    f = BuildPatchFile(p);
                    f[f.size() - 10] ^= 0x01;  // a code byte of the second segment
                  },
-                 status::kPatchCrc},
+                 proto::status::kPatchCrc},
         FailCase{"file-checksum",
                  [](PatchFile& p, std::vector<uint8_t>& f, PatchLimits&) {
                    f = BuildPatchFile(p);
                    f.back() ^= 0x40;
                  },
-                 status::kPatchCrc},
+                 proto::status::kPatchCrc},
         FailCase{"meta-data-crc",
                  [](PatchFile& p, std::vector<uint8_t>& f, PatchLimits&) {
                    f = BuildPatchFile(p);
                    f[18 + p.description.size() + 11] ^= 0x01;  // MetaDataChk of segment 0
                  },
-                 status::kPatchCrc},
+                 proto::status::kPatchCrc},
         FailCase{"format-revision",
                  [](PatchFile& p, std::vector<uint8_t>&, PatchLimits& l) {
                    l.format_rev = 2;
                    p.format_rev = 1;
                  },
-                 status::kPatchFormatRevision},
+                 proto::status::kPatchFormatRevision},
         FailCase{"firmware-revision",
                  [](PatchFile& p, std::vector<uint8_t>&, PatchLimits& l) {
                    l.fw_rev = 300;
                    p.fw_rev = 212;
                  },
-                 status::kPatchNotApplicable},
+                 proto::status::kPatchNotApplicable},
         FailCase{"ram-address",
                  [](PatchFile& p, std::vector<uint8_t>&, PatchLimits& l) {
                    l.ram_start = 0x00200000;
                    l.ram_end = 0x002001FF;
                    p.segments[1].ram_addr = 0x00300000;
                  },
-                 status::kPatchAddressRange},
+                 proto::status::kPatchAddressRange},
         FailCase{"variable-address",
                  [](PatchFile& p, std::vector<uint8_t>&, PatchLimits& l) {
                    l.ram_start = 0x00200000;
                    l.ram_end = 0x0020FFFF;
                    p.segments[0].var_addr = 0x00100000;
                  },
-                 status::kPatchAddressRange},
+                 proto::status::kPatchAddressRange},
         FailCase{"too-big",
                  [](PatchFile&, std::vector<uint8_t>&, PatchLimits& l) { l.max_code_bytes = 405; },
-                 status::kPatchTooBig},
+                 proto::status::kPatchTooBig},
         FailCase{"too-many-segments",
                  [](PatchFile&, std::vector<uint8_t>&, PatchLimits& l) { l.max_segments = 1; },
-                 status::kPatchNoResources}),
+                 proto::status::kPatchNoResources}),
     RowName<FailCase>);
 
 TEST(PatchSplit, MetaDataSplitBetweenPacketsIsRefused) {
@@ -180,10 +180,10 @@ TEST(PatchSplit, MetaDataSplitBetweenPacketsIsRefused) {
   const std::vector<uint8_t> file = BuildPatchFile(TwoSegments());
   const auto packets = CutLikeWorkbench(file);
   // The first segment's meta data cut after 10 bytes.
-  EXPECT_EQ(assembler.Take(packets[0]), status::kPatchNext);
+  EXPECT_EQ(assembler.Take(packets[0]), proto::status::kPatchNext);
   EXPECT_EQ(assembler.Take(std::vector<uint8_t>(packets[1].begin(), packets[1].begin() + 10)),
-            status::kPatchSplitMetaData);
-  EXPECT_EQ(assembler.Take(std::vector<uint8_t>(10, 0)), status::kPatchSplitMetaData)
+            proto::status::kPatchSplitMetaData);
+  EXPECT_EQ(assembler.Take(std::vector<uint8_t>(10, 0)), proto::status::kPatchSplitMetaData)
       << "a new download needs the 16 global bytes";
 }
 
@@ -194,7 +194,7 @@ TEST(PatchSplit, BytesAfterTheCheckSumAreRefused) {
   packets.back().push_back(0);
   uint8_t last = 1;
   for (const auto& packet : packets) last = assembler.Take(packet);
-  EXPECT_EQ(last, status::kPatchSplitMetaData);
+  EXPECT_EQ(last, proto::status::kPatchSplitMetaData);
 }
 
 TEST(PatchChain, StatusOtherThanOneStopsAndTheModuleIsReadyForANewDownload) {

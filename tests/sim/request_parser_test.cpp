@@ -2,7 +2,7 @@
 // frame is still taken; only requests are answered.
 #include <gtest/gtest.h>
 
-#include "sim/hex_text.h"
+#include "sim/model/number_text.h"
 #include "tests/sim/sim_host.h"
 
 namespace tarvo::sim::testing {

@@ -2,7 +2,7 @@
 // read, at the offsets they read it. One row per request (or per refusal worth knowing).
 #include <gtest/gtest.h>
 
-#include "sim/hex_text.h"
+#include "sim/model/number_text.h"
 #include "tests/sim/sim_host.h"
 
 namespace tarvo::sim::testing {

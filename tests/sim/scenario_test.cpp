@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "sim/scenario.h"
+#include "sim/scenario/scenario.h"
 
 namespace tarvo::sim {
 namespace {
@@ -16,7 +16,7 @@ TEST(Scenario, SampleFileLoadsAndMatchesTheBuiltInOne) {
   ASSERT_EQ(file.devices.size(), built_in.devices.size());
   ASSERT_GE(file.devices.size(), 3u);
   EXPECT_EQ(file.module.firmware, "0212");
-  EXPECT_EQ(FormatBdAddress(file.module.factory.address), "00:11:22:33:44:55");
+  EXPECT_EQ(proto::FormatBdAddress(file.module.factory.address), "00:11:22:33:44:55");
   for (const RemoteDevice& device : file.devices) EXPECT_FALSE(device.services.empty());
 }
 
@@ -41,7 +41,7 @@ TEST(Scenario, ValuesAreRead) {
   EXPECT_EQ(s.module.patch.ram_start, 0x100u);
   ASSERT_EQ(s.devices.size(), 1u);
   const RemoteDevice& d = s.devices[0];
-  EXPECT_EQ(FormatBdAddress(d.address), "AA:BB:CC:DD:EE:FF");
+  EXPECT_EQ(proto::FormatBdAddress(d.address), "AA:BB:CC:DD:EE:FF");
   EXPECT_EQ(d.name, "Device 1");
   EXPECT_FALSE(d.present);
   EXPECT_EQ(d.rssi, -70);
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
             "unknown-behaviour",
             R"({"devices": [{"address": "00:00:00:00:00:01", "services": [{"channel": 1, "behaviour": {"type": "modem"}}]}]})",
             "s.json: /devices/0/services/0/behaviour/type: unknown behaviour \"modem\" (known: "
-            "echo, sink, source)"},
+            "audio-gateway, dun-client, echo, headset, sink, source)"},
         BadCase{
             "behaviour-bad-parameter",
             R"({"devices": [{"address": "00:00:00:00:00:01", "services": [{"channel": 1, "behaviour": {"type": "sink", "busy_every": "x"}}]}]})",

@@ -2,8 +2,8 @@
 // each request only after the reply it waits for, as the panel does.
 #include <gtest/gtest.h>
 
-#include "sim/hex_text.h"
-#include "sim/nvs_layout.h"
+#include "sim/model/number_text.h"
+#include "sim/model/nvs_layout.h"
 #include "tests/sim/patch_file.h"
 #include "tests/sim/sim_host.h"
 
@@ -149,7 +149,7 @@ TEST(Chains, ModuleWithoutEepromIsRestoredFromTheHostsMirror) {
   const ModuleSettings& s = host.ctx().settings;
   EXPECT_EQ(s.name, "Lab-7");
   EXPECT_EQ(s.pin, "9876");
-  EXPECT_EQ(s.address, (BdAddress{0x10, 0x20, 0x30, 0x40, 0x50, 0x60}));
+  EXPECT_EQ(s.address, (proto::BdAddress{0x10, 0x20, 0x30, 0x40, 0x50, 0x60}));
   EXPECT_EQ(s.records[0].bytes, ServiceRecord(1)) << "the first record lives in the mirrored block";
   EXPECT_EQ(s.records[1].port(), 2);
   EXPECT_EQ(s.records[3].port(), 4);
@@ -212,23 +212,23 @@ TEST(Chains, ResetIntoInitialisationModeWithAnInvalidAddress) {
 TEST(Chains, InquiryThenNamesOnePerConfirm) {
   SimHost host;
   host.Send(Opcode::GAP_INQUIRY, {10, 32, 0});
-  std::vector<BdAddress> found;
+  std::vector<proto::BdAddress> found;
   for (;;) {
     host.Advance(10);
     bool done = false;
     for (const Frame& f : host.TakeFrames()) {
       if (f.Is(PacketType::kIndication, Opcode::GAP_DEVICE_FOUND))
-        found.push_back(ReadBdAddress(f.payload));
+        found.push_back(proto::ReadBdAddress(f.payload));
       if (f.Is(PacketType::kConfirm, Opcode::GAP_INQUIRY)) done = true;
     }
     if (done) break;
   }
   ASSERT_EQ(found.size(), 4u);
   std::vector<std::string> names;
-  for (const BdAddress& address : found) {
+  for (const proto::BdAddress& address : found) {
     const Frame name = host.Confirm(Opcode::GAP_REMOTE_DEVICE_NAME, Bytes(address));
     ASSERT_EQ(name.payload[0], 0);
-    EXPECT_EQ(ReadBdAddress(std::span(name.payload).subspan(1)), address);
+    EXPECT_EQ(proto::ReadBdAddress(std::span(name.payload).subspan(1)), address);
     ASSERT_EQ(name.payload.size(), 8u + name.payload[7]);
     names.emplace_back(name.payload.begin() + 8, name.payload.end());
   }

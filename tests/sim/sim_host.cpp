@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "proto/receive_framer.h"
-#include "sim/behaviour_registry.h"
-#include "sim/hex_text.h"
+#include "sim/model/number_text.h"
+#include "sim/remotes/behaviour_registry.h"
 
 namespace tarvo::sim::testing {
 namespace {
@@ -78,6 +78,7 @@ Scenario TestScenario() {
 SimHost::SimHost(Scenario scenario, bool power_on)
     : module(std::move(scenario.module), std::move(scenario.devices), DefaultBehaviours(), clock,
              clock, link.module_output()) {
+  link.Attach(module);
   if (power_on) {
     module.PowerOn();
     TakeAll();
@@ -89,32 +90,21 @@ void SimHost::Send(proto::Opcode opcode, const std::vector<uint8_t>& payload) {
 }
 
 void SimHost::SendBytes(const std::vector<uint8_t>& bytes) {
-  link.Write(LinkSide::kHost, bytes);
-  Pump();
+  link.host().Write(bytes.data(), bytes.size());
 }
 
 void SimHost::SendBreak() {
-  link.SendBreak(LinkSide::kHost);
-  Pump();
+  link.host().SetBreak(true);
+  link.host().SetBreak(false);
 }
 
 void SimHost::Advance(int64_t ms) {
   clock.Advance(platform::Millis{ms});
 }
 
-void SimHost::Pump() {
-  for (MemoryLink::Item& item : link.Take(LinkSide::kModule)) {
-    if (item.is_break) {
-      module.ReceiveBreak();
-    } else {
-      module.Receive(item.bytes);
-    }
-  }
-}
-
 std::vector<Received> SimHost::TakeAll() {
   std::vector<Received> out;
-  for (MemoryLink::Item& item : link.Take(LinkSide::kHost)) {
+  for (MemoryLink::Item& item : MemoryLink::Drain(link.host())) {
     if (item.is_break) {
       Received brk;
       brk.kind = Received::Kind::kBreak;
@@ -180,7 +170,7 @@ Frame SimHost::Await(proto::Opcode request, const std::vector<uint8_t>& payload,
   return *frame;
 }
 
-std::vector<uint8_t> Bytes(const BdAddress& address) {
+std::vector<uint8_t> Bytes(const proto::BdAddress& address) {
   return std::vector<uint8_t>(address.begin(), address.end());
 }
 

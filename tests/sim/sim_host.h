@@ -12,9 +12,9 @@
 
 #include "platform/fakes/fake_clock.h"
 #include "proto/opcodes.h"
-#include "sim/memory_link.h"
-#include "sim/module.h"
-#include "sim/scenario.h"
+#include "sim/model/memory_link.h"
+#include "sim/model/module.h"
+#include "sim/scenario/scenario.h"
 
 namespace tarvo::sim::testing {
 
@@ -74,18 +74,21 @@ class SimHost {
   std::optional<Frame> WaitFor(proto::PacketType type, proto::Opcode opcode, int64_t ms = 5000);
 
  private:
-  void Pump();
   std::vector<Frame> pending_;  // frames received but not yet looked at by Await/WaitFor
 };
 
 // Addresses of the test scenario's devices.
-inline const BdAddress kEcho = *ParseBdAddress("00:1A:7D:DA:71:13");     // SPP echo ch 1, AG ch 3
-inline const BdAddress kLocked = *ParseBdAddress("00:0B:CE:05:66:A1");   // PIN "1234", sink ch 1
-inline const BdAddress kSource = *ParseBdAddress("00:80:25:1E:4B:02");   // source ch 2
-inline const BdAddress kHeadset = *ParseBdAddress("00:16:94:2B:0C:7E");  // headset ch 1
-inline const BdAddress kAbsent = *ParseBdAddress("00:00:00:00:00:99");   // not in the scenario
+inline const proto::BdAddress kEcho =
+    *proto::ParseBdAddress("00:1A:7D:DA:71:13");  // SPP echo ch 1, AG ch 3
+inline const proto::BdAddress kLocked =
+    *proto::ParseBdAddress("00:0B:CE:05:66:A1");  // PIN "1234", sink ch 1
+inline const proto::BdAddress kSource = *proto::ParseBdAddress("00:80:25:1E:4B:02");  // source ch 2
+inline const proto::BdAddress kHeadset =
+    *proto::ParseBdAddress("00:16:94:2B:0C:7E");  // headset ch 1
+inline const proto::BdAddress kAbsent =
+    *proto::ParseBdAddress("00:00:00:00:00:99");  // not in the scenario
 
-std::vector<uint8_t> Bytes(const BdAddress& address);
+std::vector<uint8_t> Bytes(const proto::BdAddress& address);
 
 /// Test row names from a row's `name` ("read-nvs" becomes "read_nvs").
 template <class Row>

@@ -272,5 +272,53 @@ TEST(VeldaSim, MalformedScenarioIsRefusedWithPathAndReason) {
   std::filesystem::remove(file);
 }
 
+// The modem for the control panel's dial-up bridge, on a pty of its own.
+TEST(VeldaSim, ModemAnswersAtCommandsAndEchoesDataAfterConnect) {
+  SimProcess sim({"--modem"});
+  const std::string path = sim.ReadLine();
+  ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << "first line: " << path;
+  platform::SerialDevice port;
+  ASSERT_TRUE(port.Open(path));
+  auto exchange = [&](const std::string& text, std::size_t expect) {
+    EXPECT_EQ(port.Write(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 1000).bytes,
+              text.size());
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (got.size() < expect && std::chrono::steady_clock::now() < deadline) {
+      uint8_t chunk[256];
+      const auto read = port.Read(chunk, sizeof chunk, {20, 200});
+      got.append(chunk, chunk + read.bytes);
+    }
+    return got;
+  };
+  EXPECT_EQ(exchange("ATE0\r", 11), "ATE0\r\r\nOK\r\n");
+  EXPECT_EQ(exchange("ATD*99#\r", 19), "\r\nCONNECT 115200\r\n");
+  EXPECT_EQ(exchange("hello", 5), "hello");
+  sim.Command("state");
+  EXPECT_NE(sim.WaitForLine("state:").find("connected"), std::string::npos);
+  sim.Command("quit");
+  EXPECT_EQ(sim.Wait(), 0);
+}
+
+// A remote device's event started from stdin: a phone's audio gateway rings the host.
+TEST(VeldaSim, RingCommandReachesTheHostAsItsOwnPacket) {
+  const auto scenario = std::filesystem::path(::testing::TempDir()) / "ring_scenario.json";
+  std::ofstream(scenario) << R"({"devices": [{"address": "00:1A:7D:DA:71:13", "services": [
+      {"uuid": "0x1112", "channel": 3, "behaviour": {"type": "audio-gateway"}}]}]})";
+  SimProcess sim({"--quiet", "--scenario", scenario.string()});
+  const std::string path = sim.ReadLine();
+  platform::SerialDevice port;
+  ASSERT_TRUE(port.Open(path));
+  sim.Command("incoming 00:1A:7D:DA:71:13 1 3");
+  EXPECT_EQ(sim.WaitForLine("ok").rfind("ok 00:1A:7D:DA:71:13", 0), 0u);
+  AwaitFrame(port, proto::PacketType::kIndication, Opcode::SPP_INCOMMING_LINK_ESTABLISHED);
+  sim.Command("ring 1");
+  EXPECT_EQ(sim.WaitForLine("ok").rfind("ok port 1: audio gateway, 1 rings", 0), 0u);
+  const auto data = AwaitFrame(port, proto::PacketType::kIndication, Opcode::SPP_INCOMING_DATA);
+  EXPECT_EQ(data, (std::vector<uint8_t>{1, 8, 0, '\r', '\n', 'R', 'I', 'N', 'G', '\r', '\n'}));
+  sim.Command("quit");
+  EXPECT_EQ(sim.Wait(), 0);
+}
+
 }  // namespace
 }  // namespace tarvo::sim
