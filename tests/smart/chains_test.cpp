@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "proto/opcodes.h"
-#include "sim/scenario.h"
+#include "sim/scenario/scenario.h"
 #include "smart/module/setup_entries.h"
 #include "tests/smart/panel_fixture.h"
 

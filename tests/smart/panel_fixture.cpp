@@ -2,7 +2,7 @@
 
 #include "proto/frame.h"
 #include "proto/hex_text.h"
-#include "sim/behaviour_registry.h"
+#include "sim/remotes/behaviour_registry.h"
 
 namespace tarvo::smart::testing {
 
