@@ -76,6 +76,7 @@ struct Rfc2217Line::Impl final : TelnetSink {
   LineCounters counters;
   uint32_t actual_speed = 0;
   uint64_t speed_answers = 0;
+  uint64_t setting_answers = 0;  // answers to SET-BAUDRATE up to SET-CONTROL
   std::optional<uint8_t> modem_state;
   bool suspended = false;  // the server asked us to hold our data
 
@@ -133,6 +134,10 @@ struct Rfc2217Line::Impl final : TelnetSink {
   void OnSubnegotiation(uint8_t option, std::span<const uint8_t> payload) override {
     if (option != kComPortOption || payload.empty()) return;
     const std::span<const uint8_t> value = payload.subspan(1);
+    if (payload[0] >= comport::kServerOffset + comport::kSetBaudRate &&
+        payload[0] <= comport::kServerOffset + comport::kSetControl) {
+      ++setting_answers;
+    }
     switch (payload[0]) {
       case comport::kServerOffset + comport::kSetBaudRate:
         if (const std::optional<uint32_t> speed = comport::ReadBaudRate(value)) {
@@ -375,21 +380,25 @@ const std::string& Rfc2217Line::Path() const {
 SerialStatus Rfc2217Line::Configure(const LineSettings& settings) {
   Impl& d = *impl_;
   if (settings.speed == 0) return SerialError(d.name, EINVAL);
+  uint64_t speed_before = 0;
   uint64_t answers_before = 0;
   {
     std::lock_guard guard(d.mutex);
-    answers_before = d.speed_answers;
+    speed_before = d.speed_answers;
+    answers_before = d.setting_answers;
   }
   std::vector<uint8_t> commands;
-  comport::AppendSettings(commands, settings);
+  const uint64_t count = comport::AppendSettings(commands, settings);
   if (SerialStatus status = d.SendControl(commands); !status) return status;
+  // Every command is answered once the server applied it; wait for all, so the line runs with
+  // the new settings when Configure returns.
   std::unique_lock lock(d.mutex);
   WaitUntil(d.changed, lock, DeadlineIn(d.options.reply_timeout_ms), [&] {
-    return d.closing || d.lost || d.speed_answers > answers_before;
+    return d.closing || d.lost || d.setting_answers >= answers_before + count;
   });
   if (d.closing) return SerialError(d.name, ECANCELED);
   if (d.lost) return d.lost_status;
-  if (d.speed_answers > answers_before && !SpeedTaken(settings.speed, d.actual_speed)) {
+  if (d.speed_answers > speed_before && !SpeedTaken(settings.speed, d.actual_speed)) {
     return SpeedNotTaken(d.name, settings.speed, d.actual_speed);
   }
   return SerialStatus::Ok();

@@ -47,9 +47,9 @@ class Rfc2217Line final : public SerialLine {
 
   bool IsOpen() const override;
   const std::string& Path() const override;
-  /// Sends every setting and waits (reply_timeout_ms) for the server's answer to the speed; a
-  /// speed the server does not take within 2 % is ERANGE, as on a device. A server that never
-  /// answers leaves the settings sent and the result ok.
+  /// Sends every setting and waits (reply_timeout_ms) until the server answered each; a speed the
+  /// server does not take within 2 % is ERANGE, as on a device. A server that does not answer
+  /// in time leaves the settings sent and the result ok.
   SerialStatus Configure(const LineSettings& settings) override;
   void Close() override;
   TransferResult Read(uint8_t* buffer, std::size_t count, const ReadTimeouts& timeouts) override;
