@@ -68,16 +68,14 @@ Control FlowValue(const LineSettings& settings) {
   return settings.xon_xoff ? kFlowXonXoff : kFlowNone;
 }
 
-std::size_t AppendSettings(std::vector<uint8_t>& out, const LineSettings& settings) {
+void AppendSettings(std::vector<uint8_t>& out, const LineSettings& settings) {
   AppendBaudRate(out, kSetBaudRate, settings.speed);
   AppendCommand(out, kSetDataSize, uint8_t{8});
   AppendCommand(out, kSetParity, ParityValue(settings.parity));
   AppendCommand(out, kSetStopSize, StopSizeValue(settings.stop_bits));
   AppendCommand(out, kSetControl, FlowValue(settings));
   AppendCommand(out, kSetControl, settings.dtr ? kDtrOn : kDtrOff);
-  if (settings.rts_handshake) return 6;
-  AppendCommand(out, kSetControl, settings.rts ? kRtsOn : kRtsOff);
-  return 7;
+  if (!settings.rts_handshake) AppendCommand(out, kSetControl, settings.rts ? kRtsOn : kRtsOff);
 }
 
 }  // namespace tarvo::platform::comport

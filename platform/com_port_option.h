@@ -31,7 +31,7 @@ std::optional<uint8_t> StopBitsFromValue(uint8_t value);
 Control FlowValue(const LineSettings& settings);
 
 /// Every command that applies `settings`: speed, 8 data bits, parity, stop bits, flow control, DTR
-/// and, unless the handshake drives it, RTS. Returns how many commands it appended.
-std::size_t AppendSettings(std::vector<uint8_t>& out, const LineSettings& settings);
+/// and, unless the handshake drives it, RTS.
+void AppendSettings(std::vector<uint8_t>& out, const LineSettings& settings);
 
 }  // namespace tarvo::platform::comport

@@ -76,7 +76,9 @@ struct Rfc2217Line::Impl final : TelnetSink {
   LineCounters counters;
   uint32_t actual_speed = 0;
   uint64_t speed_answers = 0;
-  uint64_t setting_answers = 0;  // answers to SET-BAUDRATE up to SET-CONTROL
+  uint64_t purge_answers = 0;
+  bool mask_answered = false;
+  uint64_t purge_position = 0;  // `received` when the last purge answer came
   std::optional<uint8_t> modem_state;
   bool suspended = false;  // the server asked us to hold our data
 
@@ -134,10 +136,6 @@ struct Rfc2217Line::Impl final : TelnetSink {
   void OnSubnegotiation(uint8_t option, std::span<const uint8_t> payload) override {
     if (option != kComPortOption || payload.empty()) return;
     const std::span<const uint8_t> value = payload.subspan(1);
-    if (payload[0] >= comport::kServerOffset + comport::kSetBaudRate &&
-        payload[0] <= comport::kServerOffset + comport::kSetControl) {
-      ++setting_answers;
-    }
     switch (payload[0]) {
       case comport::kServerOffset + comport::kSetBaudRate:
         if (const std::optional<uint32_t> speed = comport::ReadBaudRate(value)) {
@@ -147,6 +145,11 @@ struct Rfc2217Line::Impl final : TelnetSink {
         break;
       case comport::kServerOffset + comport::kNotifyLineState:
         if (!value.empty()) LineState(value[0]);
+        break;
+      case comport::kServerOffset + comport::kSetLineStateMask: mask_answered = true; break;
+      case comport::kServerOffset + comport::kPurgeData:
+        ++purge_answers;
+        purge_position = received;
         break;
       case comport::kServerOffset + comport::kNotifyModemState:
         if (!value.empty()) modem_state = value[0];
@@ -328,6 +331,8 @@ SerialStatus Rfc2217Line::Open(const std::string& name, const Rfc2217Options& op
     d.counters = {};
     d.actual_speed = 0;
     d.speed_answers = 0;
+    d.purge_answers = 0;
+    d.mask_answered = false;
     d.modem_state.reset();
     d.suspended = false;
     d.negotiation.OfferLocal(kBinary, hello);
@@ -363,6 +368,11 @@ SerialStatus Rfc2217Line::Open(const std::string& name, const Rfc2217Options& op
     std::vector<uint8_t> mask;
     comport::AppendCommand(mask, comport::kSetLineStateMask, kReportedLineBits);
     status = d.SendControl(mask);
+    // Until the server has the mask it keeps breaks to itself; a break right after Open would
+    // be lost. A server that does not answer masks is waited for until the connect deadline.
+    std::unique_lock lock(d.mutex);
+    WaitUntil(d.changed, lock, deadline, [&] { return d.lost || d.mask_answered; });
+    if (status && d.lost) status = d.lost_status;
   }
   if (!status) Close();
   return status;
@@ -381,22 +391,22 @@ SerialStatus Rfc2217Line::Configure(const LineSettings& settings) {
   Impl& d = *impl_;
   if (settings.speed == 0) return SerialError(d.name, EINVAL);
   uint64_t speed_before = 0;
-  uint64_t answers_before = 0;
   {
     std::lock_guard guard(d.mutex);
     speed_before = d.speed_answers;
-    answers_before = d.setting_answers;
   }
   std::vector<uint8_t> commands;
-  const uint64_t count = comport::AppendSettings(commands, settings);
+  comport::AppendSettings(commands, settings);
+  // Servers need not answer every command (ser2net leaves some out on a line without modem
+  // control), but all answer a speed query, in order: its answer means everything before it was
+  // applied, and it carries the speed the line runs at now.
+  comport::AppendBaudRate(commands, comport::kSetBaudRate, 0);
   if (SerialStatus status = d.SendControl(commands); !status) return status;
-  // Every command is answered once the server applied it; wait for all, so the line runs with
-  // the new settings when Configure returns.
   std::unique_lock lock(d.mutex);
   WaitUntil(d.changed, lock, DeadlineIn(d.options.reply_timeout_ms), [&] {
-    return d.closing || d.lost || d.setting_answers >= answers_before + count;
+    return !d.OpenLocked() || d.lost || d.speed_answers >= speed_before + 2;
   });
-  if (d.closing) return SerialError(d.name, ECANCELED);
+  if (!d.OpenLocked()) return SerialError(d.name, ECANCELED);
   if (d.lost) return d.lost_status;
   if (d.speed_answers > speed_before && !SpeedTaken(settings.speed, d.actual_speed)) {
     return SpeedNotTaken(d.name, settings.speed, d.actual_speed);
@@ -436,7 +446,12 @@ TransferResult Rfc2217Line::Read(uint8_t* buffer, std::size_t count, const ReadT
   SteadyTime last_byte = std::chrono::steady_clock::now();
   std::size_t got = 0;
   while (got < count) {
-    if (d.closing) return {got, SerialError(d.name, ECANCELED)};
+    // Checked as "open", not as "closing": a Close that ran to its end while this read waited
+    // for the lock leaves `closing` false again.
+    if (!d.OpenLocked()) return {got, SerialError(d.name, ECANCELED)};
+    // A read that has bytes ends at a break, whenever the break arrived: the caller sees the
+    // bytes, then the break.
+    if (got > 0 && !d.breaks.empty() && d.breaks.front() <= d.consumed) break;
     d.CountReachedBreaks();
     if (const std::size_t available = d.AvailableBeforeBreak(); available > 0) {
       const std::size_t n = std::min(available, count - got);
@@ -444,8 +459,6 @@ TransferResult Rfc2217Line::Read(uint8_t* buffer, std::size_t count, const ReadT
       d.Consume(n);
       got += n;
       last_byte = std::chrono::steady_clock::now();
-      // A break comes next: end here so the caller sees it after these bytes.
-      if (!d.breaks.empty() && d.breaks.front() == d.consumed) break;
       continue;
     }
     if (d.lost) {
@@ -459,7 +472,7 @@ TransferResult Rfc2217Line::Read(uint8_t* buffer, std::size_t count, const ReadT
     if (deadline == kNoSteadyDeadline) {
       d.changed.wait(lock);
     } else if (d.changed.wait_until(lock, deadline) == std::cv_status::timeout &&
-               d.AvailableBeforeBreak() == 0 && !d.lost && !d.closing) {
+               d.AvailableBeforeBreak() == 0 && !d.lost && d.OpenLocked()) {
       break;
     }
   }
@@ -480,10 +493,10 @@ TransferResult Rfc2217Line::Write(const uint8_t* bytes, std::size_t count, uint3
     while (flushed && done < count) {
       {
         std::unique_lock lock(d.mutex);
-        if (!WaitUntil(d.changed, lock, deadline, [&] { return !d.suspended || d.closing; })) {
+        if (!WaitUntil(d.changed, lock, deadline, [&] { return !d.suspended || !d.OpenLocked(); })) {
           break;
         }
-        if (d.closing) {
+        if (!d.OpenLocked()) {
           status = SerialError(d.name, ECANCELED);
           break;
         }
@@ -553,20 +566,29 @@ std::optional<std::size_t> Rfc2217Line::BytesWaiting() {
 void Rfc2217Line::Purge(bool input, bool output) {
   Impl& d = *impl_;
   if (!input && !output) return;
+  uint64_t answers_before = 0;
   {
     std::lock_guard guard(d.mutex);
-    if (input && d.OpenLocked()) {
-      // Breaks among the dropped bytes go with them, as a driver's flush drops them.
-      d.breaks.clear();
-      d.Consume(d.Buffered());
-    }
+    answers_before = d.purge_answers;
   }
   std::vector<uint8_t> command;
   comport::AppendCommand(command, comport::kPurgeData,
                          input && output ? comport::kPurgeBoth
                          : input         ? comport::kPurgeReceive
                                          : comport::kPurgeTransmit);
-  d.SendControl(command);
+  if (!d.SendControl(command) || !input) return;
+  // Bytes the server sent before it purged are still on their way; they end before its answer.
+  // Drop up to there and keep what the line received after the purge.
+  std::unique_lock lock(d.mutex);
+  const bool answered = WaitUntil(d.changed, lock, DeadlineIn(d.options.reply_timeout_ms), [&] {
+    return !d.OpenLocked() || d.lost || d.purge_answers > answers_before;
+  });
+  if (!d.OpenLocked()) return;
+  const uint64_t until = answered && d.purge_answers > answers_before ? d.purge_position
+                                                                        : d.received;
+  // Breaks among the dropped bytes go with them, as a driver's flush drops them.
+  while (!d.breaks.empty() && d.breaks.front() <= until) d.breaks.pop_front();
+  if (until > d.consumed) d.Consume(static_cast<std::size_t>(until - d.consumed));
 }
 
 std::optional<LineCounters> Rfc2217Line::Counters() {

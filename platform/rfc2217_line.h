@@ -47,7 +47,7 @@ class Rfc2217Line final : public SerialLine {
 
   bool IsOpen() const override;
   const std::string& Path() const override;
-  /// Sends every setting and waits (reply_timeout_ms) until the server answered each; a speed the
+  /// Sends every setting and waits (reply_timeout_ms) until the server applied them; a speed the
   /// server does not take within 2 % is ERANGE, as on a device. A server that does not answer
   /// in time leaves the settings sent and the result ok.
   SerialStatus Configure(const LineSettings& settings) override;
@@ -59,7 +59,9 @@ class Rfc2217Line final : public SerialLine {
   Support SetRts(bool on) override;
   Support SetBreak(bool on) override;
   std::optional<std::size_t> BytesWaiting() override;
-  /// Drops what arrived here and asks the server to drop its buffers of the same direction.
+  /// Asks the server to drop its buffers of the same direction and waits (reply_timeout_ms) for
+  /// its answer; input drops what arrived here up to that answer, so bytes the line received
+  /// after the purge are kept.
   void Purge(bool input, bool output) override;
   std::optional<LineCounters> Counters() override;
 

@@ -99,6 +99,7 @@ struct Rfc2217Server::Impl final : TelnetSink {
   void Accept() {
     const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
+    if (ClientGone()) DropClient();
     {
       std::lock_guard guard(mutex);
       if (client_fd >= 0) {
@@ -122,6 +123,27 @@ struct Rfc2217Server::Impl final : TelnetSink {
     negotiation.RequestRemote(kBinary, hello);
     SendRaw(hello);
     port.OnClientConnected();
+  }
+
+  // The connected client has closed its end and only its pending bytes are left unread; those
+  // go to the port first.
+  bool ClientGone() {
+    int fd = -1;
+    {
+      std::lock_guard guard(mutex);
+      fd = client_fd;
+    }
+    if (fd < 0) return false;
+    std::vector<uint8_t> buffer(1u << 16);
+    for (int reads = 0; reads < 64; ++reads) {
+      const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+      if (n > 0) {
+        parser.Feed(std::span(buffer.data(), static_cast<std::size_t>(n)), *this);
+        continue;
+      }
+      return n == 0 || (errno != EAGAIN && errno != EINTR);
+    }
+    return false;
   }
 
   void DropClient() {
@@ -151,16 +173,17 @@ struct Rfc2217Server::Impl final : TelnetSink {
         break;
       }
       if (fds[0].revents != 0) break;
-      if (fds[1].revents != 0) Accept();
+      // The client first: one that closed and reconnected at once must be seen gone before its
+      // new connection is taken.
       if (fd >= 0 && fds[2].revents != 0) {
         const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) {
+        if (n > 0) {
+          parser.Feed(std::span(buffer.data(), static_cast<std::size_t>(n)), *this);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
           DropClient();
-          continue;
         }
-        parser.Feed(std::span(buffer.data(), static_cast<std::size_t>(n)), *this);
       }
+      if (fds[1].revents != 0) Accept();
     }
     DropClient();
   }

@@ -212,8 +212,15 @@ TEST_F(Rfc2217LineTest, BytesWaitingStopsAtABreakAndCountsItWhenReached) {
   ASSERT_TRUE(server.Send(before));
   ASSERT_TRUE(server.SendBreak());
   ASSERT_TRUE(server.Send(after));
-  // Reading the bytes after the break guarantees that the break was parsed.
+  // Wait (bounded) until the bytes before the break are all here; none after it are counted.
+  for (int i = 0; i < 1000 && line.BytesWaiting() != 2u; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(line.BytesWaiting(), 2u);
   EXPECT_EQ(ReadAll(line, 2), before);
+  for (int i = 0; i < 1000 && line.BytesWaiting() != 1u; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   EXPECT_EQ(line.BytesWaiting(), 1u);  // past the break now
   EXPECT_EQ(line.Counters()->breaks, 1u);
   EXPECT_EQ(ReadAll(line, 1), after);
