@@ -196,11 +196,26 @@ struct Rfc2217Server::Impl final : TelnetSink {
     negotiation.OnNegotiation(verb, option, answer);
     if (!answer.empty()) SendRaw(answer);
     const bool agreed = negotiation.RemoteEnabled(kComPortOption);
-    std::lock_guard guard(mutex);
-    if (agreed != ready) {
-      ready = agreed;
-      changed.notify_all();
+    bool now_ready = false;
+    {
+      std::lock_guard guard(mutex);
+      if (agreed != ready) {
+        ready = agreed;
+        now_ready = agreed;
+        changed.notify_all();
+      }
     }
+    // A client learns the modem lines from notifications only; give it their state at the start.
+    if (now_ready) NotifyModemState();
+  }
+
+  void NotifyModemState() {
+    uint8_t state = 0;
+    {
+      std::lock_guard guard(mutex);
+      state = modem_state & modem_mask;
+    }
+    Reply(kNotifyModemState, state);
   }
 
   void OnSubnegotiation(uint8_t option, std::span<const uint8_t> payload) override {
@@ -280,15 +295,7 @@ struct Rfc2217Server::Impl final : TelnetSink {
         break;
       case kSetControl: Reply(command, Control(value, next)); break;
       case kNotifyLineState: Reply(command, 0); break;
-      case kNotifyModemState: {
-        uint8_t state = 0;
-        {
-          std::lock_guard guard(mutex);
-          state = modem_state;
-        }
-        Reply(command, state);
-        break;
-      }
+      case kNotifyModemState: NotifyModemState(); break;
       case kFlowControlSuspend:
       case kFlowControlResume: {
         std::lock_guard guard(mutex);
@@ -303,6 +310,7 @@ struct Rfc2217Server::Impl final : TelnetSink {
           (command == kSetLineStateMask ? line_mask : modem_mask) = value;
         }
         Reply(command, value);
+        if (command == kSetModemStateMask) NotifyModemState();
         break;
       }
       case kPurgeData:
@@ -482,9 +490,10 @@ bool Rfc2217Server::SendModemState(uint8_t bits) {
   Impl& d = *impl_;
   uint8_t masked = 0;
   {
+    // The lines have a state with or without a client; a client that asks later gets it.
     std::lock_guard guard(d.mutex);
-    if (d.client_fd < 0) return false;
     d.modem_state = bits;
+    if (d.client_fd < 0) return false;
     masked = bits & d.modem_mask;
   }
   if (masked == 0) return true;
