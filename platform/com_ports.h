@@ -32,7 +32,8 @@ std::optional<unsigned> ParseComName(std::string_view name);
 std::optional<std::string> ComPortDevice(unsigned number, SerialStatus* error = nullptr);
 
 /// A COM name as ComPortDevice maps it; anything else is taken as a device path or a network port
-/// name and returned as it is. nullopt (and *error set) for an empty name or a COM number that names no port.
+/// name and returned as it is. nullopt (and *error set) for an empty name or a COM number that
+/// names no port.
 std::optional<std::string> ResolvePortName(std::string_view name_or_path,
                                            SerialStatus* error = nullptr);
 

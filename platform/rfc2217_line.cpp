@@ -69,9 +69,9 @@ struct Rfc2217Line::Impl final : TelnetSink {
   TelnetNegotiation negotiation{{kBinary, kComPortOption}, {kBinary, kSuppressGoAhead}};
   std::vector<uint8_t> control_out;  // answers the receiver owes the server
   std::vector<uint8_t> inbound;
-  std::size_t head = 0;    // first unread byte of `inbound`
-  uint64_t received = 0;   // bytes ever received; a break sits at such a position
-  uint64_t consumed = 0;   // bytes ever read or purged
+  std::size_t head = 0;   // first unread byte of `inbound`
+  uint64_t received = 0;  // bytes ever received; a break sits at such a position
+  uint64_t consumed = 0;  // bytes ever read or purged
   std::deque<uint64_t> breaks;
   LineCounters counters;
   uint32_t actual_speed = 0;
@@ -159,9 +159,9 @@ struct Rfc2217Line::Impl final : TelnetSink {
       case comport::kServerOffset + comport::kSignature:
         // An empty signature asks for ours.
         if (value.empty()) {
-          comport::AppendCommand(control_out, comport::kSignature,
-                                 std::span(reinterpret_cast<const uint8_t*>(kSignature),
-                                           sizeof kSignature - 1));
+          comport::AppendCommand(
+              control_out, comport::kSignature,
+              std::span(reinterpret_cast<const uint8_t*>(kSignature), sizeof kSignature - 1));
         }
         break;
       default: break;
@@ -181,8 +181,8 @@ struct Rfc2217Line::Impl final : TelnetSink {
   SerialStatus SendSome(std::span<const uint8_t> bytes, SteadyTime deadline, std::size_t* sent) {
     *sent = 0;
     while (*sent < bytes.size()) {
-      const ssize_t n = ::send(fd, bytes.data() + *sent, bytes.size() - *sent,
-                               MSG_NOSIGNAL | MSG_DONTWAIT);
+      const ssize_t n =
+          ::send(fd, bytes.data() + *sent, bytes.size() - *sent, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n > 0) {
         *sent += static_cast<std::size_t>(n);
         continue;
@@ -304,8 +304,8 @@ SerialStatus Rfc2217Line::Open(const std::string& name, const Rfc2217Options& op
   const std::optional<NetworkPortName> address = ParseNetworkPortName(name, &status);
   if (!address) return status;
   const SteadyTime deadline = DeadlineIn(options.connect_timeout_ms);
-  const int fd = ConnectTcp(name, address->host, address->port, options.connect_timeout_ms,
-                            &status, options.resolve);
+  const int fd = ConnectTcp(name, address->host, address->port, options.connect_timeout_ms, &status,
+                            options.resolve);
   if (fd < 0) return status;
   const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake < 0) {
@@ -354,14 +354,14 @@ SerialStatus Rfc2217Line::Open(const std::string& name, const Rfc2217Options& op
     if (d.lost) {
       status = d.lost_status;
     } else if (!d.negotiation.LocalEnabled(kComPortOption)) {
-      status = {EPROTONOSUPPORT,
-                fmt::format("{}: the server does not offer the COM port option (RFC 2217){}; is it "
-                            "a raw TCP port or a plain telnet server?",
-                            name,
-                            d.negotiation.LocalRefused(kComPortOption)
-                                ? ""
-                                : fmt::format(", no answer within {} ms",
-                                              options.connect_timeout_ms))};
+      status = {
+          EPROTONOSUPPORT,
+          fmt::format("{}: the server does not offer the COM port option (RFC 2217){}; is it "
+                      "a raw TCP port or a plain telnet server?",
+                      name,
+                      d.negotiation.LocalRefused(kComPortOption)
+                          ? ""
+                          : fmt::format(", no answer within {} ms", options.connect_timeout_ms))};
     }
   }
   if (status) {
@@ -403,9 +403,8 @@ SerialStatus Rfc2217Line::Configure(const LineSettings& settings) {
   comport::AppendBaudRate(commands, comport::kSetBaudRate, 0);
   if (SerialStatus status = d.SendControl(commands); !status) return status;
   std::unique_lock lock(d.mutex);
-  WaitUntil(d.changed, lock, DeadlineIn(d.options.reply_timeout_ms), [&] {
-    return !d.OpenLocked() || d.lost || d.speed_answers >= speed_before + 2;
-  });
+  WaitUntil(d.changed, lock, DeadlineIn(d.options.reply_timeout_ms),
+            [&] { return !d.OpenLocked() || d.lost || d.speed_answers >= speed_before + 2; });
   if (!d.OpenLocked()) return SerialError(d.name, ECANCELED);
   if (d.lost) return d.lost_status;
   if (d.speed_answers > speed_before && !SpeedTaken(settings.speed, d.actual_speed)) {
@@ -493,7 +492,8 @@ TransferResult Rfc2217Line::Write(const uint8_t* bytes, std::size_t count, uint3
     while (flushed && done < count) {
       {
         std::unique_lock lock(d.mutex);
-        if (!WaitUntil(d.changed, lock, deadline, [&] { return !d.suspended || !d.OpenLocked(); })) {
+        if (!WaitUntil(d.changed, lock, deadline,
+                       [&] { return !d.suspended || !d.OpenLocked(); })) {
           break;
         }
         if (!d.OpenLocked()) {
@@ -584,8 +584,8 @@ void Rfc2217Line::Purge(bool input, bool output) {
     return !d.OpenLocked() || d.lost || d.purge_answers > answers_before;
   });
   if (!d.OpenLocked()) return;
-  const uint64_t until = answered && d.purge_answers > answers_before ? d.purge_position
-                                                                        : d.received;
+  const uint64_t until =
+      answered && d.purge_answers > answers_before ? d.purge_position : d.received;
   // Breaks among the dropped bytes go with them, as a driver's flush drops them.
   while (!d.breaks.empty() && d.breaks.front() <= until) d.breaks.pop_front();
   if (until > d.consumed) d.Consume(static_cast<std::size_t>(until - d.consumed));

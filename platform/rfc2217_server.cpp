@@ -229,9 +229,9 @@ struct Rfc2217Server::Impl final : TelnetSink {
     if (command == kSignature) {
       if (value.empty()) {
         std::vector<uint8_t> out;
-        AppendCommand(out, kServerOffset + kSignature,
-                      std::span(reinterpret_cast<const uint8_t*>(kServerName),
-                                sizeof kServerName - 1));
+        AppendCommand(
+            out, kServerOffset + kSignature,
+            std::span(reinterpret_cast<const uint8_t*>(kServerName), sizeof kServerName - 1));
         SendRaw(out);
       }
       return;
@@ -446,9 +446,9 @@ bool Rfc2217Server::HasClient() const {
 bool Rfc2217Server::WaitForClient(uint32_t timeout_ms) const {
   Impl& d = *impl_;
   std::unique_lock lock(d.mutex);
-  return d.changed.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                            [&] { return d.ready || d.stopping; }) &&
-         d.ready;
+  return d.changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] {
+    return d.ready || d.stopping;
+  }) && d.ready;
 }
 
 LineSettings Rfc2217Server::Settings() const {

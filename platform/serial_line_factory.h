@@ -14,8 +14,8 @@
 namespace tarvo::platform {
 
 struct OpenLineOptions {
-  Rfc2217Options network;      // for network ports
-  SysCalls* sys = nullptr;     // for devices; nullptr: the real system calls
+  Rfc2217Options network;   // for network ports
+  SysCalls* sys = nullptr;  // for devices; nullptr: the real system calls
 };
 
 /// The open line, or nullptr with *error set (the message names the port and the reason).

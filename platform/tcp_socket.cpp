@@ -82,8 +82,8 @@ SocketWait WaitSocket(int fd, short events, int wake_fd, SteadyTime deadline) {
   }
 }
 
-int ConnectTcp(const std::string& name, const std::string& host, uint16_t port,
-               uint32_t timeout_ms, SerialStatus* error, ResolveFunction resolve) {
+int ConnectTcp(const std::string& name, const std::string& host, uint16_t port, uint32_t timeout_ms,
+               SerialStatus* error, ResolveFunction resolve) {
   const SteadyTime deadline = DeadlineIn(timeout_ms);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;

@@ -23,8 +23,8 @@ using ResolveFunction = int (*)(const char* host, const char* service, const add
 
 /// A connected, non-blocking TCP socket with Nagle's delay off (small packets go out at once), or
 /// -1 with *error set. `name` starts every message ("rfc2217://rack1:7001: host not found").
-int ConnectTcp(const std::string& name, const std::string& host, uint16_t port,
-               uint32_t timeout_ms, SerialStatus* error, ResolveFunction resolve = ::getaddrinfo);
+int ConnectTcp(const std::string& name, const std::string& host, uint16_t port, uint32_t timeout_ms,
+               SerialStatus* error, ResolveFunction resolve = ::getaddrinfo);
 
 /// A listening, non-blocking socket on `address` (a numeric address such as "127.0.0.1" or "::1")
 /// and `port` (0: any free one), or -1 with *error set.

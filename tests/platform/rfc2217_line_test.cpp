@@ -102,16 +102,15 @@ Bytes EveryValue() {
   return bytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Rfc2217PayloadTest,
-                         ::testing::Values(PayloadRow{"one-byte", {0x41}},
-                                           PayloadRow{"one-ff", {0xFF}},
-                                           PayloadRow{"every-value", EveryValue()},
-                                           PayloadRow{"only-ff", Bytes(5000, 0xFF)},
-                                           PayloadRow{"telnet-commands-as-data",
-                                                      {kIac, kWill, kBinary, kIac, kSb, 44, 1,
-                                                       kIac, kSe, kIac, kDo}},
-                                           PayloadRow{"large-random", Pattern(700'000, 7)}),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Rfc2217PayloadTest,
+    ::testing::Values(PayloadRow{"one-byte", {0x41}}, PayloadRow{"one-ff", {0xFF}},
+                      PayloadRow{"every-value", EveryValue()},
+                      PayloadRow{"only-ff", Bytes(5000, 0xFF)},
+                      PayloadRow{"telnet-commands-as-data",
+                                 {kIac, kWill, kBinary, kIac, kSb, 44, 1, kIac, kSe, kIac, kDo}},
+                      PayloadRow{"large-random", Pattern(700'000, 7)}),
+    RowName());
 
 struct SettingsRow {
   std::string name;
@@ -160,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsRow{"even-hardware-flow", Make(921600, Parity::kEven, 1, true, false, true, true)},
         SettingsRow{"xon-xoff-dtr-rts-off",
                     Make(57600, Parity::kNone, 1, false, true, false, false)},
-        SettingsRow{"mark-parity-odd-speed", Make(1234567, Parity::kMark, 1, false, false, true,
-                                                  true)},
+        SettingsRow{"mark-parity-odd-speed",
+                    Make(1234567, Parity::kMark, 1, false, false, true, true)},
         SettingsRow{"space-parity-ff-in-speed",
                     Make(0x0001C2FF, Parity::kSpace, 2, false, false, true, true)}),
     RowName());
@@ -456,8 +455,10 @@ TEST_F(Rfc2217LineTest, CloseFromAnotherThreadWakesABlockedWrite) {
     if (!stalled.exchange(true)) released.wait_for(std::chrono::seconds(20));
   };
   const Bytes bytes = Pattern(64u << 20, 5);
-  auto writer = std::async(std::launch::async, [&] { return line.Write(bytes.data(), bytes.size()); });
-  for (int i = 0; i < 2000 && !stalled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto writer =
+      std::async(std::launch::async, [&] { return line.Write(bytes.data(), bytes.size()); });
+  for (int i = 0; i < 2000 && !stalled; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   line.Close();
   const TransferResult result = writer.get();
   release.set_value();

@@ -30,7 +30,8 @@ TEST(Rfc2217PySerial, ClientSetsSpeedExchangesBytesAndSendsABreak) {
   ASSERT_TRUE(server.Start());
   server.SendModemState(comport::kModemCts | comport::kModemDsr);
 
-  const std::string script = std::string(TARVO_SOURCE_DIR) + "/tests/platform/rfc2217_pyserial_peer.py";
+  const std::string script =
+      std::string(TARVO_SOURCE_DIR) + "/tests/platform/rfc2217_pyserial_peer.py";
   const tarvo::testing::ProgramResult result =
       tarvo::testing::RunProgram({kPython, script, server.Url()}, "", 30'000);
   ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
