@@ -32,7 +32,8 @@ using namespace comport;
 constexpr char kServerName[] = "tarvo rfc2217 server";
 
 TelnetNegotiation ServerNegotiation() {
-  return TelnetNegotiation({kBinary, kSuppressGoAhead}, {kBinary, kComPortOption});
+  // Some clients also ask the server to perform the COM port option (DO); agreeing costs nothing.
+  return TelnetNegotiation({kBinary, kSuppressGoAhead, kComPortOption}, {kBinary, kComPortOption});
 }
 
 }  // namespace
@@ -236,8 +237,13 @@ struct Rfc2217Server::Impl final : TelnetSink {
       }
       return;
     }
-    if (value.empty()) return;
-    Command1(command, value[0]);
+    // Requests for the line and modem state and flow-control requests carry no value (a client
+    // that polls the modem lines sends NOTIFY-MODEMSTATE bare).
+    if (value.empty() && command != kNotifyLineState && command != kNotifyModemState &&
+        command != kFlowControlSuspend && command != kFlowControlResume) {
+      return;
+    }
+    Command1(command, value.empty() ? uint8_t{0} : value[0]);
   }
 
   void SetBaudRate(std::span<const uint8_t> value) {

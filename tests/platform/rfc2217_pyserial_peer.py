@@ -4,7 +4,9 @@ import sys
 
 import serial
 
-url = sys.argv[1]
+# poll_modem: the client asks for the modem lines when it reads them, instead of trusting only the
+# notifications the server sent on its own (which it takes as stale after a while).
+url = sys.argv[1] + "?poll_modem"
 port = serial.serial_for_url(url, baudrate=9600, timeout=5)
 port.baudrate = 57600
 payload = bytes(range(256)) + b"\xff\xff\x00\xff"
