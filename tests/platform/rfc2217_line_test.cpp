@@ -309,12 +309,12 @@ class RawPeer {
 
  private:
   void Run(const Bytes& greeting, std::size_t close_after) {
-    const auto deadline = DeadlineIn(10'000);
     int client = -1;
-    if (WaitSocket(listen_, POLLIN, wake_, deadline) == SocketWait::kReady) {
+    if (WaitSocket(listen_, POLLIN, wake_, DeadlineIn(10'000)) == SocketWait::kReady) {
       client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
     }
     if (client >= 0) {
+      const auto deadline = DeadlineIn(10'000);
       if (!greeting.empty()) ::send(client, greeting.data(), greeting.size(), MSG_NOSIGNAL);
       Bytes buffer(1 << 16);
       while (received_.size() < close_after &&
@@ -389,6 +389,12 @@ TEST(Rfc2217LineOpen, FailuresNameThePortAndTheReason) {
 }
 
 TEST(Rfc2217LineLost, AWriteCutShortIsNeverRepeatedAndThePortReportsClosed) {
+  // Far more than the peer takes and the socket buffers hold; 0xFF doubled on the way. Made
+  // before the peer starts waiting, and cheaply: sanitizer builds are slow.
+  Bytes bytes(16u << 20);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = i % 97 == 0 ? 0xFF : static_cast<uint8_t>(i * 131 + (i >> 11));
+  }
   const Bytes agree = {kIac, kDo, kComPortOption, kIac, kDo, kBinary, kIac, kWill, kBinary};
   const std::size_t close_after = 200'000;
   RawPeer peer(agree, close_after);
@@ -396,9 +402,6 @@ TEST(Rfc2217LineLost, AWriteCutShortIsNeverRepeatedAndThePortReportsClosed) {
   const SerialStatus opened = line.Open(peer.Url());
   ASSERT_TRUE(opened) << opened.message;
 
-  // Far more than the peer takes and the socket buffers hold; 0xFF doubled on the way.
-  Bytes bytes = Pattern(16u << 20, 3);
-  for (std::size_t i = 0; i < bytes.size(); i += 97) bytes[i] = 0xFF;
   const TransferResult written = line.Write(bytes.data(), bytes.size());
   EXPECT_EQ(written.status.error, EIO);
   EXPECT_NE(written.status.message.find("connection lost"), std::string::npos)
@@ -450,7 +453,7 @@ TEST_F(Rfc2217LineTest, CloseFromAnotherThreadWakesABlockedWrite) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::atomic<bool> stalled{false};
-  port.on_data = [&](std::span<const uint8_t>) {
+  port.on_data = [&stalled, released](std::span<const uint8_t>) {
     // The serial side stops taking bytes, so the client's socket fills up.
     if (!stalled.exchange(true)) released.wait_for(std::chrono::seconds(20));
   };
@@ -462,6 +465,7 @@ TEST_F(Rfc2217LineTest, CloseFromAnotherThreadWakesABlockedWrite) {
   line.Close();
   const TransferResult result = writer.get();
   release.set_value();
+  server.Stop();  // the server thread leaves the stalled callback before the test's locals go
   EXPECT_EQ(result.status.error, ECANCELED);
   EXPECT_LT(result.bytes, bytes.size());
 }
