@@ -7,7 +7,8 @@
 //      case-insensitive, so "com3=" works too);
 //   2. otherwise /dev/ttyS<n-1>: COM1 is /dev/ttyS0, as other Windows compatibility layers do.
 //
-// COM0 and numbers above 255 name no port.
+// COM0 and numbers above 255 name no port. A value in the ports file may name a network port
+// ("COM9=rfc2217://rack1:7001"); it comes back as it stands, and OpenSerialLine opens it.
 
 #include <optional>
 #include <string>
@@ -30,8 +31,9 @@ std::optional<unsigned> ParseComName(std::string_view name);
 /// The device of COM `number`; nullopt (and *error set) for COM0 and numbers above 255.
 std::optional<std::string> ComPortDevice(unsigned number, SerialStatus* error = nullptr);
 
-/// A COM name as ComPortDevice maps it; anything else is taken as a device path and returned as
-/// it is. nullopt (and *error set) for an empty name or a COM number that names no port.
+/// A COM name as ComPortDevice maps it; anything else is taken as a device path or a network port
+/// name and returned as it is. nullopt (and *error set) for an empty name or a COM number that
+/// names no port.
 std::optional<std::string> ResolvePortName(std::string_view name_or_path,
                                            SerialStatus* error = nullptr);
 

@@ -59,11 +59,6 @@ int PollTimeout(int64_t deadline, int64_t now) {
   return static_cast<int>(std::min<int64_t>(ms, INT_MAX));
 }
 
-bool SpeedTaken(uint32_t requested, uint32_t actual) {
-  const uint64_t difference = requested > actual ? requested - actual : actual - requested;
-  return difference * 50 <= requested;
-}
-
 enum class Wait { kReady, kTimeout, kClosed, kHangup, kError };
 
 }  // namespace

@@ -38,6 +38,11 @@ SerialStatus SerialError(const std::string& device, int error, const std::string
   return {error, fmt::format("{}: {}", device, Reason(error, holder))};
 }
 
+bool SpeedTaken(uint32_t requested, uint32_t actual) {
+  const uint64_t difference = requested > actual ? requested - actual : actual - requested;
+  return difference * 50 <= requested;
+}
+
 SerialStatus SpeedNotTaken(const std::string& device, uint32_t requested, uint32_t actual) {
   return {
       ERANGE,

@@ -14,6 +14,10 @@ namespace tarvo::platform {
 /// ("minicom (pid 1234)"); empty when unknown or not relevant.
 SerialStatus SerialError(const std::string& device, int error, const std::string& holder = {});
 
+/// The line runs close enough to the requested speed: within 2 %, what two UARTs tolerate between
+/// them.
+bool SpeedTaken(uint32_t requested, uint32_t actual);
+
 /// The driver runs the line at `actual` instead of the `requested` speed (error ERANGE).
 SerialStatus SpeedNotTaken(const std::string& device, uint32_t requested, uint32_t actual);
 

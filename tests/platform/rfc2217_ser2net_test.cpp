@@ -1,0 +1,145 @@
+// Rfc2217Line against ser2net, an independent server: ser2net serves one end of a pty pair with
+// the COM port option on a loopback port; the test reads and writes the other end as a plain pty
+// user. Skipped when ser2net is not installed (scripts/setup installs it).
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/rfc2217_line.h"
+#include "platform/serial_device.h"
+#include "platform/tcp_socket.h"
+#include "platform/termios2_speed.h"
+#include "tests/platform/serial_test_support.h"
+#include "tests/support/background_program.h"
+
+namespace tarvo::platform {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr char kSer2net[] = "/usr/sbin/ser2net";
+constexpr ReadTimeouts kTenSeconds{kNoDeadline, 10'000};
+
+Bytes ReadAll(SerialLine& line, std::size_t count) {
+  Bytes got(count);
+  std::size_t done = 0;
+  while (done < count) {
+    const TransferResult r = line.Read(got.data() + done, count - done, kTenSeconds);
+    done += r.bytes;
+    if (r.bytes == 0 || !r.status) break;
+  }
+  got.resize(done);
+  return got;
+}
+
+uint16_t FreePort() {
+  SerialStatus status;
+  const int fd = ListenTcp("127.0.0.1", 0, &status);
+  const uint16_t port = LocalPort(fd);
+  ::close(fd);
+  return port;
+}
+
+class Ser2netTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::access(kSer2net, X_OK) != 0) {
+      GTEST_SKIP() << kSer2net << " is not installed; scripts/setup installs the ser2net package";
+    }
+    char pattern[] = "/tmp/tarvo-ser2net-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    const uint16_t port = FreePort();
+    url_ = "rfc2217://127.0.0.1:" + std::to_string(port);
+    const std::string config = folder_ + "/ser2net.yaml";
+    std::ofstream(config) << "%YAML 1.1\n---\n"
+                          << "connection: &tarvo\n"
+                          << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << port << "\n"
+                          << "  connector: serialdev," << pair_.slave_path() << ",115200n81,local\n"
+                          << "  options:\n"
+                          << "    kickolduser: true\n";
+    server_ = std::make_unique<tarvo::testing::BackgroundProgram>(
+        std::vector<std::string>{kSer2net, "-n", "-u", "-c", config}, folder_ + "/ser2net.log");
+    ASSERT_TRUE(server_->started());
+    master_fd_ = pair_.master_fd();
+    ASSERT_TRUE(pty_.Attach(pair_.ReleaseMaster(), "pty master"));
+
+    // ser2net listens a moment after it starts: try for up to ten seconds.
+    SerialStatus status;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      status = line_.Open(url_);
+      if (status || status.error != ECONNREFUSED || !server_->Running()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(status) << status.message << "\nser2net said:\n" << server_->Log();
+  }
+
+  void TearDown() override {
+    line_.Close();
+    if (server_) server_->Stop();
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+
+  PtyPair pair_ = testing::MakePtyPair();
+  SerialDevice pty_;
+  int master_fd_ = -1;
+  std::string folder_;
+  std::string url_;
+  std::unique_ptr<tarvo::testing::BackgroundProgram> server_;
+  Rfc2217Line line_;
+};
+
+TEST_F(Ser2netTest, BytesCrossByteForByteBothWaysIncludingFf) {
+  Bytes bytes;
+  for (int i = 0; i < 8 * 256; ++i) bytes.push_back(static_cast<uint8_t>(i * 7));
+  bytes.insert(bytes.end(), 300, 0xFF);
+
+  const TransferResult sent = line_.Write(bytes.data(), bytes.size());
+  ASSERT_TRUE(sent.status) << sent.status.message;
+  EXPECT_EQ(ReadAll(pty_, bytes.size()), bytes) << server_->Log();
+
+  const TransferResult back = pty_.Write(bytes.data(), bytes.size());
+  ASSERT_EQ(back.bytes, bytes.size());
+  EXPECT_EQ(ReadAll(line_, bytes.size()), bytes) << server_->Log();
+}
+
+TEST_F(Ser2netTest, SpeedReachesThePty) {
+  for (const uint32_t speed : {9600u, 57600u, 230400u}) {
+    LineSettings settings;
+    settings.speed = speed;
+    const SerialStatus status = line_.Configure(settings);
+    EXPECT_TRUE(status) << status.message;
+    EXPECT_EQ(line_.ActualSpeed(), speed);
+    uint32_t pty_speed = 0;
+    // A pty master reads the settings of its slave, which ser2net holds.
+    ASSERT_EQ(GetTermios2Speed(master_fd_, &pty_speed), 0);
+    EXPECT_EQ(pty_speed, speed);
+  }
+}
+
+TEST_F(Ser2netTest, PurgeDropsWaitingInputAndTheLineCarriesOn) {
+  const Bytes old = {0x10, 0x11, 0x12};
+  ASSERT_EQ(pty_.Write(old.data(), old.size()).bytes, old.size());
+  for (int i = 0; i < 1000 && line_.BytesWaiting() != old.size(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(line_.BytesWaiting(), old.size());
+  line_.Purge(true, true);
+  EXPECT_EQ(line_.BytesWaiting(), 0u);
+
+  const Bytes fresh = {0x20, 0xFF, 0x21};
+  ASSERT_EQ(pty_.Write(fresh.data(), fresh.size()).bytes, fresh.size());
+  EXPECT_EQ(ReadAll(line_, fresh.size()), fresh);
+  ASSERT_EQ(line_.Write(fresh.data(), fresh.size()).bytes, fresh.size());
+  EXPECT_EQ(ReadAll(pty_, fresh.size()), fresh);
+}
+
+}  // namespace
+}  // namespace tarvo::platform
