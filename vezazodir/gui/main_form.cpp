@@ -185,6 +185,11 @@ void TMainForm::Deliver(Notification notification) {
   // A message box shown while received items are drained (a log file that cannot be written)
   // runs a nested event loop, which would start a second drain inside the first one and free the
   // slot the first is still reading. The nested one only leaves word to drain again.
+  // A lost port drains what is left before it closes, so it waits for a drain in progress too.
+  if (notification == Notification::kPortLost && draining_) {
+    lost_after_drain_ = true;
+    return;
+  }
   if (notification != Notification::kRxData) {
     app_->HandleNotification(notification);
     return;
@@ -199,6 +204,10 @@ void TMainForm::Deliver(Notification notification) {
     app_->HandleNotification(notification);
   } while (drain_again_);
   draining_ = false;
+  if (lost_after_drain_) {
+    lost_after_drain_ = false;
+    app_->HandleNotification(Notification::kPortLost);
+  }
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -86,6 +86,7 @@ class TMainForm final : public QMainWindow, private WorkbenchWindow {
   TCreateSdpRecordForm* sdp_ = nullptr;
   bool draining_ = false;
   bool drain_again_ = false;
+  bool lost_after_drain_ = false;
 };
 
 }  // namespace tarvo::vezazodir

@@ -16,6 +16,7 @@ bool PacketChannel::SendPacket(std::span<const uint8_t> bytes) {
   std::copy(bytes.begin(), bytes.end(), slot.begin());
   log_.LogTx(bytes);  // the line is written before the bytes reach the line
   port_.CommitTransmit();
+  ++queued_;
   return true;
 }
 
@@ -34,6 +35,18 @@ void PacketChannel::DrainReceived() {
       nvs_confirm_(frame->payload);
     }
   }
+}
+
+bool PacketChannel::ClosePortLost() {
+  if (!port_.UartIsOpen() || !port_.Lost()) return false;
+  DrainReceived();
+  port_.UartClose();
+  return true;
+}
+
+void PacketChannel::ReportPortLost() {
+  dialogs_.ShowMessage(std::string(kPortLostMessage) + port_.LostReason(), "Transport error",
+                       platform::MessageIcon::kError);
 }
 
 }  // namespace tarvo::vezazodir

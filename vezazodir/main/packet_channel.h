@@ -6,12 +6,16 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string_view>
 
 #include "platform/user_dialogs.h"
 #include "vezazodir/main/traffic_log.h"
 #include "vezazodir/transport/uart_port.h"
 
 namespace tarvo::vezazodir {
+
+/// The start of the message that tells of a lost port; the device and the reason follow.
+inline constexpr std::string_view kPortLostMessage = "UART closed: ";
 
 class PacketChannel {
  public:
@@ -26,6 +30,16 @@ class PacketChannel {
   /// confirm of WRITE_ROM_PATCH (its status byte) or READ_NVS (its payload).
   void DrainReceived();
 
+  /// Handles the port's kPortLost: what arrived before the loss goes to the log, then the port
+  /// closes. False, and nothing done, for word about an earlier open (closed or reopened since).
+  bool ClosePortLost();
+  /// After ClosePortLost: tells the user, once, which device went away and why.
+  void ReportPortLost();
+
+  /// Packets SendPacket queued and logged since the program started; compare with the port's
+  /// PacketsWritten to see how many went nowhere.
+  uint64_t PacketsQueued() const { return queued_; }
+
   void SetPatchConfirmHandler(std::function<void(uint8_t status)> handler) {
     patch_confirm_ = std::move(handler);
   }
@@ -37,6 +51,7 @@ class PacketChannel {
   UartPort& port_;
   TrafficLog& log_;
   platform::UserDialogs& dialogs_;
+  uint64_t queued_ = 0;
   std::function<void(uint8_t)> patch_confirm_;
   std::function<void(std::span<const uint8_t>)> nvs_confirm_;
 };

@@ -66,6 +66,8 @@ std::string ApplyUartSettings(const UartSettings& settings, UartPort& port,
                               platform::UserDialogs& dialogs);
 
 inline constexpr std::string_view kUartNotOpenStatus = "UART not open";
+/// The status after the device went away under an open port.
+inline constexpr std::string_view kUartClosedStatus = "UART closed";
 inline constexpr std::string_view kUartInitialStatus = "UART Status";
 
 }  // namespace tarvo::vezazodir

@@ -94,6 +94,10 @@ void WorkbenchApp::SaveSettings() {
 void WorkbenchApp::HandleNotification(Notification notification) {
   if (notification == Notification::kRxData) {
     channel_.DrainReceived();
+  } else if (notification == Notification::kPortLost) {
+    if (!channel_.ClosePortLost()) return;
+    SetStatus(std::string(kUartClosedStatus));  // shown while the message is up
+    channel_.ReportPortLost();
   } else if (tx_done_) {
     tx_done_();
   }
