@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "proto/crc16.h"
+#include "proto/hex_text.h"
 
 namespace tarvo::vezazodir {
 namespace {
@@ -72,7 +73,7 @@ PatchListing ListPatchFile(std::span<const uint8_t> file, std::string_view path)
   if (!in.Has(info.desc_len)) return truncated("the description");
   const auto description = in.Take(info.desc_len);
   info.description.assign(description.begin(), description.end());
-  lines.push_back(info.description);
+  lines.push_back(proto::EscapeControlBytes(info.description));
   if (!in.Has(kPatchRevisionsSize)) return truncated("FWRev and FWPRev");
   info.fw_rev = in.U32();
   info.fwp_rev = in.U32();
