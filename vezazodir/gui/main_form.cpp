@@ -49,12 +49,12 @@ TMainForm::TMainForm(WorkbenchOptions options, platform::UserDialogs& dialogs,
   setWindowTitle(FromUtf8(kMainWindowTitle));
   WorkbenchWindow& window = *this;
   app_ = std::make_unique<WorkbenchApp>(
-      std::move(options), dialogs, clipboard, clock,
+      std::move(options), messages_, clipboard, clock,
       MakeQueuedPoster(this, [this](Notification n) { Deliver(n); }), window);
 
   tree_ = new CommandTreeView(app_->directory());
   log_ = new TrafficLogView(app_->log(), clipboard);
-  send_box_ = new SendStringBox(app_->editor(), app_->directory());
+  send_box_ = new SendStringBox(app_->editor(), app_->directory(), messages_);
 
   auto* splitter = new QSplitter(Qt::Horizontal);
   splitter->setHandleWidth(kSplitterWidth);
