@@ -44,8 +44,10 @@ void LeavePortEdit(std::string& text);
 void LeaveSpeedEdit(std::string& text);
 
 /// LoadUartSettings: "ComPort", "Bps", "Parity", "StopBit", "Cts" into the controls (RTS is not
-/// stored: it goes back to "Low-level driver").
-void LoadUartSettings(const platform::IniFile& ini, UartSettings& settings);
+/// stored: it goes back to "Low-level driver"). A port or speed longer than its edit box holds
+/// (ComPort=999) is refused for its default, so the form shows what is opened; the result then
+/// says which, for a message. Empty when every value was taken.
+std::string LoadUartSettings(const platform::IniFile& ini, UartSettings& settings);
 /// SaveUartSettings (into `ini`; the caller writes the file): the same five keys. A port or speed
 /// text that is not a whole number leaves its key as it was.
 void SaveUartSettings(platform::IniFile& ini, const UartSettings& settings);

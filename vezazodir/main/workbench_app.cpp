@@ -41,7 +41,10 @@ bool WorkbenchApp::Start() {
   if (!settings_readable_) {
     dialogs_.ShowMessage("Error while loading the settings!", "Error", MessageIcon::kError);
   }
-  LoadUartSettings(settings_.ini(), uart_settings_);
+  if (const std::string refused = LoadUartSettings(settings_.ini(), uart_settings_);
+      !refused.empty()) {
+    dialogs_.ShowMessage(refused, "Settings", MessageIcon::kWarning);
+  }
 
   window_.SetCaption(MainWindowCaption(options_.version));
   window_.SetVersionText(VersionText(options_.version));
