@@ -66,15 +66,17 @@ int RunMonitor(const MonitorOptions& options) {
         pending.push_back(std::move(bytes));
       }
     }
+    bool queued = false;
     while (!pending.empty() && session.port().UartIsOpen() &&
            session.port().CanQueue(pending.front().size())) {
       session.channel().SendPacket(pending.front());
       pending.pop_front();
+      queued = true;
     }
     if (!session.loop().StdinOpen()) input_open = false;
     if (!input_open && pending.empty()) break;
     // At the end of the input, a line that takes nothing more is given up as Finish does.
-    if (session.port().PacketsWritten() != written) {
+    if (queued || session.port().PacketsWritten() != written) {
       written = session.port().PacketsWritten();
       progress = std::chrono::steady_clock::now();
     } else if (!input_open &&
