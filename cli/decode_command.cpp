@@ -1,16 +1,12 @@
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <memory>
 
+#include "cli/capture_decoder.h"
 #include "cli/cli_dialogs.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "proto/hex_text.h"
-#include "proto/receive_framer.h"
 #include "vezazodir/main/definition_files.h"
 #include "vezazodir/main/traffic_log.h"
 
@@ -24,47 +20,6 @@ struct DecodeOptions {
   std::optional<std::string> packet;
   std::string file;
 };
-
-// Prints the log line of every item, through one large output buffer.
-class LinePrinter : public proto::ReceiveItemSink {
- public:
-  explicit LinePrinter(vezazodir::PacketInterpreter* interpreter) : interpreter_(interpreter) {
-    out_.reserve(kFlushAt + 4096);
-  }
-  ~LinePrinter() override { Flush(); }
-  void DeliverItem(proto::ItemKind kind, std::span<const uint8_t> bytes) override {
-    vezazodir::MakeRxLine(line_, bytes, kind, interpreter_);
-    out_.append(line_).push_back('\n');
-    if (out_.size() >= kFlushAt) Flush();
-  }
-  bool HasRoomForTwoItems() override { return true; }
-  void Flush() {
-    std::fwrite(out_.data(), 1, out_.size(), stdout);
-    out_.clear();
-  }
-
- private:
-  static constexpr std::size_t kFlushAt = 1 << 20;
-  vezazodir::PacketInterpreter* interpreter_;
-  std::string line_;
-  std::string out_;
-};
-
-bool ReadAll(const std::string& name, std::vector<uint8_t>& bytes) {
-  if (name == "-") {
-    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return true;
-  }
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const auto size = in.tellg();
-  in.seekg(0);
-  if (size > 0) bytes.resize(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return true;
-}
 
 int RunDecode(const DecodeOptions& options) {
   CliDialogs dialogs;
@@ -94,14 +49,13 @@ int RunDecode(const DecodeOptions& options) {
 
   if (options.file.empty()) throw UsageError{"give a FILE (or - for stdin) or --packet HEX"};
   std::vector<uint8_t> bytes;
-  if (!ReadAll(options.file, bytes)) {
+  if (const int error = ReadCapture(options.file, bytes); error != 0) {
     std::fprintf(stderr, "tarvo decode: cannot read %s: %s\n", options.file.c_str(),
-                 std::strerror(errno));
+                 std::strerror(error));
     return kExitFailure;
   }
-  LinePrinter printer(interpreter);
-  proto::ReceiveFramer framer(printer);
-  proto::FeedStream(framer, bytes);
+  DecodeCapture(bytes, interpreter,
+                [](std::string_view block) { std::fwrite(block.data(), 1, block.size(), stdout); });
   return kExitOk;
 }
 

@@ -16,8 +16,26 @@ struct DefsOptions {
   std::optional<std::string> defs;
 };
 
+// Every message of the loader and the listing tells of a failure, even those without an error
+// icon ("Error in Event.def, line: 3"); the listing of what was read is still printed, as
+// `tarvo dir list` does.
+class CountingDialogs final : public platform::ForwardingUserDialogs {
+ public:
+  explicit CountingDialogs(platform::UserDialogs& target) : ForwardingUserDialogs(target) {}
+  int messages() const { return messages_; }
+  void ShowMessage(std::string_view text, std::string_view caption,
+                   platform::MessageIcon icon) override {
+    ++messages_;
+    target().ShowMessage(text, caption, icon);
+  }
+
+ private:
+  int messages_ = 0;
+};
+
 int RunDefsList(const DefsOptions& options) {
-  CliDialogs dialogs;
+  CliDialogs cli_dialogs;
+  CountingDialogs dialogs(cli_dialogs);
   vezazodir::DefinitionFiles definitions;
   const auto kind =
       options.command ? vezazodir::DefinitionKind::kCommand : vezazodir::DefinitionKind::kEvent;
@@ -26,7 +44,7 @@ int RunDefsList(const DefsOptions& options) {
   if (!definitions.LoadOne(kind, dialogs, folder)) return kExitFailure;
   const std::string text = vezazodir::ListDefinitions(definitions.Set(kind), dialogs, "\n");
   std::fwrite(text.data(), 1, text.size(), stdout);
-  return dialogs.errors() == 0 ? kExitOk : kExitFailure;
+  return dialogs.messages() == 0 ? kExitOk : kExitFailure;
 }
 
 }  // namespace

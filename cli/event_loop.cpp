@@ -81,19 +81,10 @@ void EventLoop::ReadStdin() {
   if (n <= 0) {
     if (n < 0 && errno == EINTR) return;
     stdin_open_ = false;
-    if (!stdin_buffer_.empty()) lines_.push_back(std::move(stdin_buffer_));
-    stdin_buffer_.clear();
+    splitter_.Finish(lines_);
     return;
   }
-  stdin_buffer_.append(buffer, static_cast<std::size_t>(n));
-  std::size_t start = 0;
-  for (std::size_t end; (end = stdin_buffer_.find('\n', start)) != std::string::npos;
-       start = end + 1) {
-    std::string line = stdin_buffer_.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines_.push_back(std::move(line));
-  }
-  stdin_buffer_.erase(0, start);
+  splitter_.Feed({buffer, static_cast<std::size_t>(n)}, lines_);
 }
 
 std::optional<vezazodir::Notification> EventLoop::NextNotification() {
@@ -104,10 +95,10 @@ std::optional<vezazodir::Notification> EventLoop::NextNotification() {
   return n;
 }
 
-std::optional<std::string> EventLoop::NextLine() {
+std::optional<InputLine> EventLoop::NextLine() {
   std::lock_guard lock(mutex_);
   if (lines_.empty()) return std::nullopt;
-  std::string line = std::move(lines_.front());
+  InputLine line = std::move(lines_.front());
   lines_.pop_front();
   return line;
 }

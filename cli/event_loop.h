@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/line_splitter.h"
 #include "vezazodir/transport/uart_port.h"
 
 namespace tarvo::cli {
@@ -37,7 +38,7 @@ class EventLoop {
   /// arrived.
   void Wait(std::chrono::milliseconds timeout);
   std::optional<vezazodir::Notification> NextNotification();
-  std::optional<std::string> NextLine();
+  std::optional<InputLine> NextLine();
 
  private:
   void ReadStdin();
@@ -48,8 +49,8 @@ class EventLoop {
   std::deque<vezazodir::Notification> notifications_;
   bool watch_stdin_ = false;
   bool stdin_open_ = false;
-  std::string stdin_buffer_;
-  std::deque<std::string> lines_;
+  LineSplitter splitter_;
+  std::deque<InputLine> lines_;
 };
 
 }  // namespace tarvo::cli

@@ -104,8 +104,7 @@ int RunDownload(const PatchOptions& options) {
   tool.RunUntil([&] { return download.state() != PatchState::kDownloading; });
   download.Close();
   if (download.state() != PatchState::kDownloaded) return kExitFailure;
-  tool.Finish(0ms);
-  return kExitOk;
+  return tool.Finish(0ms) ? kExitOk : kExitFailure;
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ void PortSession::Pump(std::chrono::milliseconds timeout) {
   while (auto notification = loop_.NextNotification()) {
     if (*notification == vezazodir::Notification::kRxData) {
       channel_.DrainReceived();
+    } else if (*notification == vezazodir::Notification::kPortLost) {
+      if (channel_.ClosePortLost()) channel_.ReportPortLost();
     } else if (on_tx_done_) {
       on_tx_done_();
     }
@@ -78,15 +80,41 @@ void PortSession::Pump(std::chrono::milliseconds timeout) {
   std::fflush(stdout);
 }
 
-void PortSession::Finish(std::chrono::milliseconds linger) {
-  while (!loop_.Interrupted() && !port_.TransmitIdle()) Pump(20ms);
+bool PortSession::Finish(std::chrono::milliseconds linger) {
+  // Waits as long as the writer gets on; a line that takes nothing (a peer that never reads, CTS
+  // held low) gets kWriteStall more and is then given up.
+  uint64_t written = port_.PacketsWritten();
+  auto progress = std::chrono::steady_clock::now();
+  while (!loop_.Interrupted() && port_.UartIsOpen() && !port_.TransmitIdle()) {
+    Pump(20ms);
+    if (port_.PacketsWritten() != written) {
+      written = port_.PacketsWritten();
+      progress = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - progress >= kWriteStall) {
+      break;
+    }
+  }
+  if (!loop_.Interrupted() && ReportUnwritten()) return false;
   const auto end = std::chrono::steady_clock::now() + linger;
-  while (!loop_.Interrupted()) {
+  while (!loop_.Interrupted() && port_.UartIsOpen()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         end - std::chrono::steady_clock::now());
     if (left <= 0ms) break;
     Pump(left);
   }
+  return true;
+}
+
+bool PortSession::ReportUnwritten() {
+  const uint64_t queued = channel_.PacketsQueued();
+  const uint64_t written = port_.PacketsWritten();
+  if (written >= queued) return false;
+  const uint64_t lost = queued - written;
+  dialogs_.ShowMessage(lost == 1
+                           ? "1 packet logged as sent was not written"
+                           : std::to_string(lost) + " packets logged as sent were not written",
+                       "Transport error", platform::MessageIcon::kError);
+  return true;
 }
 
 }  // namespace tarvo::cli

@@ -49,8 +49,15 @@ class PortSession {
   void Pump(std::chrono::milliseconds timeout);
   void SetTxDoneHandler(std::function<void()> handler) { on_tx_done_ = std::move(handler); }
 
-  /// Pumps until everything queued has been written, then for `linger` more.
-  void Finish(std::chrono::milliseconds linger);
+  /// Pumps until everything queued has been written, then for `linger` more. False when the
+  /// writes stopped first (the port was lost, or no packet was written for kWriteStall): how many
+  /// logged packets were not written has then been reported.
+  bool Finish(std::chrono::milliseconds linger);
+  /// Reports packets that were logged as sent but not written; true when there were any.
+  bool ReportUnwritten();
+
+  /// How long Finish waits for a packet to be written before it gives up on the rest.
+  static constexpr std::chrono::milliseconds kWriteStall{2000};
 
   EventLoop& loop() { return loop_; }
   vezazodir::UartPort& port() { return port_; }

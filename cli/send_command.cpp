@@ -38,8 +38,8 @@ int RunSend(const SendOptions& options) {
   }
   if (!session.Start(options.port)) return kExitFailure;
   if (!session.channel().SendPacket(command->bytes())) return kExitFailure;
-  session.Finish(std::chrono::milliseconds(options.wait_ms));
-  return kExitOk;
+  const bool written = session.Finish(std::chrono::milliseconds(options.wait_ms));
+  return written && session.dialogs().errors() == 0 ? kExitOk : kExitFailure;
 }
 
 }  // namespace

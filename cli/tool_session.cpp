@@ -34,7 +34,8 @@ bool ToolSession::Start(ToolPortOptions options) {
 
 void ToolSession::RunUntil(const std::function<bool()>& done) {
   auto& clock = platform::SystemClock();
-  while (!done() && !session_.loop().Interrupted()) {
+  // A lost port ends the wait: nothing the tool waits for can come any more.
+  while (!done() && !session_.loop().Interrupted() && session_.port().UartIsOpen()) {
     auto wait = std::chrono::milliseconds(100);
     if (const auto due = timers_.NextDue()) {
       wait = std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(*due - clock.Now()),

@@ -36,7 +36,7 @@ class ToolSession {
   /// Handles notifications and fires the timers until `done` holds or Ctrl+C.
   void RunUntil(const std::function<bool()>& done);
   /// Lets everything queued be written, then waits `linger` for late replies.
-  void Finish(std::chrono::milliseconds linger) { session_.Finish(linger); }
+  bool Finish(std::chrono::milliseconds linger) { return session_.Finish(linger); }
   bool Interrupted() { return session_.loop().Interrupted(); }
 
   PortSession& session() { return session_; }

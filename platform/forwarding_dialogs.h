@@ -30,8 +30,9 @@ class ForwardingUserDialogs : public UserDialogs {
     return target_.InputText(caption, prompt, initial);
   }
   std::optional<std::string> OpenFileName(std::string_view title, std::string_view filter,
-                                          std::string_view default_extension) override {
-    return target_.OpenFileName(title, filter, default_extension);
+                                          std::string_view default_extension,
+                                          std::string_view initial_name) override {
+    return target_.OpenFileName(title, filter, default_extension, initial_name);
   }
   std::optional<std::string> SaveFileName(std::string_view title, std::string_view filter,
                                           std::string_view default_extension,

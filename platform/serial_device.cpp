@@ -61,6 +61,13 @@ int PollTimeout(int64_t deadline, int64_t now) {
 
 enum class Wait { kReady, kTimeout, kClosed, kHangup, kError };
 
+// Errors after which the device never works again. A tty that was hung up answers reads with 0 and
+// writes with EIO; a pty whose master closed answers both with EIO; an unplugged USB adapter with
+// EIO, ENXIO or ENODEV. Anything else may pass and is left to the caller.
+bool LosesDevice(int error) {
+  return error == EIO || error == ENXIO || error == ENODEV;
+}
+
 }  // namespace
 
 struct SerialDevice::Impl {
@@ -364,13 +371,14 @@ TransferResult SerialDevice::Read(uint8_t* buffer, std::size_t count,
       continue;
     }
     if (n == 0) {
-      return {got, d.Fail(EIO)};  // the tty was hung up
+      return {got, d.Fail(EIO), true};  // the tty was hung up
     }
     if (errno == EINTR) {
       continue;
     }
     if (errno != EAGAIN) {
-      return {got, d.FailWithErrno()};
+      const int error = errno;
+      return {got, d.Fail(error), LosesDevice(error)};
     }
     int64_t deadline = total_deadline;
     if (got > 0) {
@@ -380,7 +388,7 @@ TransferResult SerialDevice::Read(uint8_t* buffer, std::size_t count,
       case Wait::kReady: break;
       case Wait::kTimeout: return {got, SerialStatus::Ok()};
       case Wait::kClosed: return {got, d.Fail(ECANCELED)};
-      case Wait::kHangup: return {got, d.Fail(EIO)};
+      case Wait::kHangup: return {got, d.Fail(EIO), true};
       case Wait::kError: return {got, d.FailWithErrno()};
     }
   }
@@ -408,13 +416,14 @@ TransferResult SerialDevice::Write(const uint8_t* bytes, std::size_t count, uint
       continue;
     }
     if (n < 0 && errno != EAGAIN) {
-      return {done, d.FailWithErrno()};
+      const int error = errno;
+      return {done, d.Fail(error), LosesDevice(error)};
     }
     switch (d.WaitFor(use.fd(), use.wake(), POLLOUT, deadline)) {
       case Wait::kReady: break;
       case Wait::kTimeout: return {done, SerialStatus::Ok()};
       case Wait::kClosed: return {done, d.Fail(ECANCELED)};
-      case Wait::kHangup: return {done, d.Fail(EIO)};
+      case Wait::kHangup: return {done, d.Fail(EIO), true};
       case Wait::kError: return {done, d.FailWithErrno()};
     }
   }

@@ -42,6 +42,10 @@ struct ReadTimeouts {
 struct TransferResult {
   std::size_t bytes = 0;  // bytes moved before the transfer ended
   SerialStatus status;
+  /// The device is gone for good: the program at the other end of a pty closed it, or the adapter
+  /// was unplugged (a hangup, a read that ends the file, EIO, ENXIO, ENODEV). Every later transfer
+  /// would end the same way at once, so the owner closes the port instead of trying again.
+  bool lost = false;
 };
 
 /// Running totals of line conditions kept by the driver (TIOCGICOUNT); compare two readings to see

@@ -29,7 +29,7 @@ std::optional<std::string> StderrDialogs::InputText(std::string_view caption,
 }
 
 std::optional<std::string> StderrDialogs::OpenFileName(std::string_view title, std::string_view,
-                                                       std::string_view) {
+                                                       std::string_view, std::string_view) {
   Print(title, {});
   return std::nullopt;
 }

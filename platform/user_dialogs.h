@@ -28,8 +28,10 @@ class UserDialogs {
   virtual std::optional<std::string> InputText(std::string_view caption, std::string_view prompt,
                                                std::string_view initial) = 0;
   /// File choosers. `filter` uses the "Description (*.ext)|*.ext|All files (*.*)|*.*" form.
+  /// `initial_name`: the file name the chooser starts with (empty: none).
   virtual std::optional<std::string> OpenFileName(std::string_view title, std::string_view filter,
-                                                  std::string_view default_extension) = 0;
+                                                  std::string_view default_extension,
+                                                  std::string_view initial_name) = 0;
   virtual std::optional<std::string> SaveFileName(std::string_view title, std::string_view filter,
                                                   std::string_view default_extension,
                                                   std::string_view initial_name) = 0;

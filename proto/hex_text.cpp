@@ -35,4 +35,21 @@ std::string FormatHexPairs(std::span<const uint8_t> bytes, std::size_t limit) {
   return text;
 }
 
+std::string EscapeControlBytes(std::string_view text) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char ch : text) {
+    const auto byte = static_cast<uint8_t>(ch);
+    if (byte < 0x20 || (byte >= 0x7F && byte <= 0x9F)) {
+      shown += "\\x";
+      shown.push_back(kDigits[byte >> 4]);
+      shown.push_back(kDigits[byte & 0xF]);
+    } else {
+      shown.push_back(ch);
+    }
+  }
+  return shown;
+}
+
 }  // namespace tarvo::proto

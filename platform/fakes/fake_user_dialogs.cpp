@@ -88,9 +88,11 @@ DialogRecord DialogRecord::Input(std::string_view caption, std::string_view prom
 }
 
 DialogRecord DialogRecord::OpenFile(std::string_view title, std::string_view filter,
-                                    std::string_view default_extension) {
+                                    std::string_view default_extension,
+                                    std::string_view initial_name) {
   DialogRecord record = Message("", title, MessageIcon::kNone);
   record.kind = DialogKind::kOpenFileName;
+  record.initial = initial_name;
   record.filter = filter;
   record.default_extension = default_extension;
   return record;
@@ -143,8 +145,9 @@ std::optional<std::string> FakeUserDialogs::InputText(std::string_view caption,
 
 std::optional<std::string> FakeUserDialogs::OpenFileName(std::string_view title,
                                                          std::string_view filter,
-                                                         std::string_view default_extension) {
-  return Reply(DialogRecord::OpenFile(title, filter, default_extension), file_names_);
+                                                         std::string_view default_extension,
+                                                         std::string_view initial_name) {
+  return Reply(DialogRecord::OpenFile(title, filter, default_extension, initial_name), file_names_);
 }
 
 std::optional<std::string> FakeUserDialogs::SaveFileName(std::string_view title,

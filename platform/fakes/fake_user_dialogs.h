@@ -37,7 +37,7 @@ struct DialogRecord {
   std::string caption;  // caption, or the file chooser's title
   MessageIcon icon = MessageIcon::kNone;
   std::optional<Answer> default_answer;  // questions only
-  std::string initial;                   // input's initial text, save chooser's initial name
+  std::string initial;                   // input's initial text, file chooser's initial name
   std::string filter;                    // file choosers only
   std::string default_extension;         // file choosers only
   bool unanswered = false;               // asked while its answer queue was empty
@@ -52,7 +52,8 @@ struct DialogRecord {
   static DialogRecord Input(std::string_view caption, std::string_view prompt,
                             std::string_view initial);
   static DialogRecord OpenFile(std::string_view title, std::string_view filter,
-                               std::string_view default_extension);
+                               std::string_view default_extension,
+                               std::string_view initial_name = {});
   static DialogRecord SaveFile(std::string_view title, std::string_view filter,
                                std::string_view default_extension, std::string_view initial_name);
 
@@ -88,7 +89,8 @@ class FakeUserDialogs final : public UserDialogs {
   std::optional<std::string> InputText(std::string_view caption, std::string_view prompt,
                                        std::string_view initial) override;
   std::optional<std::string> OpenFileName(std::string_view title, std::string_view filter,
-                                          std::string_view default_extension) override;
+                                          std::string_view default_extension,
+                                          std::string_view initial_name) override;
   std::optional<std::string> SaveFileName(std::string_view title, std::string_view filter,
                                           std::string_view default_extension,
                                           std::string_view initial_name) override;

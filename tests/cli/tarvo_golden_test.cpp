@@ -1,10 +1,12 @@
 // tarvo as users call it: arguments and stdin in, exact text and exit code out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/support/run_program.h"
 
@@ -97,6 +99,19 @@ INSTANTIATE_TEST_SUITE_P(
                              1,
                              "",
                              "Error: Could not read Event definition file: Event.def\n"},
+                      Golden{"folder-is-not-a-capture",
+                             {"decode", "--raw", "/"},
+                             "",
+                             1,
+                             "",
+                             "tarvo decode: cannot read /: Is a directory\n"},
+                      Golden{"stdin-by-name-is-read-like-dash",
+                             {"decode", "--raw", "/dev/stdin"},
+                             kStream,
+                             0,
+                             "Rx(RAW):  41,42\nRx(RAW):  02,43,00,01,00,44,00,03\n"
+                             "Rx(RAW):  02,69,25,04,00,92,30,32,31,32,03\nRx(RAW):  02,52\n",
+                             ""},
                       Golden{"no-subcommand", {}, "", 2, "", "*"},
                       Golden{"help", {"decode", "--help"}, "", 0, "*", "*"}),
     [](const auto& row) {
@@ -116,6 +131,32 @@ TEST(TarvoDefs, ListsEventSet) {
             "    ->Status - size(0x01)\n"
             "VELDA_READY - Opcode 0x25 IND\n"
             "    ->Version - size(0x04)  Show as text\n");
+}
+
+TEST(TarvoDecode, ReadsANamedPipe) {
+  const auto fifo = std::filesystem::temp_directory_path() /
+                    ("tarvo-decode-" + std::to_string(::getpid()) + ".fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << kStream; });
+  const auto result = RunProgram({TARVO_BINARY, "decode", "--raw", fifo.string()});
+  writer.join();
+  std::filesystem::remove(fifo);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "Rx(RAW):  41,42\nRx(RAW):  02,43,00,01,00,44,00,03\n"
+            "Rx(RAW):  02,69,25,04,00,92,30,32,31,32,03\nRx(RAW):  02,52\n");
+}
+
+TEST(TarvoDefs, ABrokenDefinitionFileFailsTheListing) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("tarvo-defs-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "Event.def") << "#\n69,25,\"VELDA_READY\"\n#\nnot a header\n";
+  const auto result = RunProgram({TARVO_BINARY, "defs", "list", "--event", "--defs", folder});
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "Error: Error in Event.def, line: 4\n");
+  EXPECT_EQ(result.out, "VELDA_READY - Opcode 0x25 IND\n");
 }
 
 TEST(TarvoPorts, ShowsMappedAndDefaultDevices) {

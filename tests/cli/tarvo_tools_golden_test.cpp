@@ -42,6 +42,10 @@ class PatchFiles {
     auto bad = good;
     bad.back() ^= 0xFF;
     Write("bad-crc.rpf", bad);
+    // A description that would clear the terminal, start a line of its own and open a control
+    // sequence; the CRCs do not cover it, so the file passes its checks.
+    patch.description = "\x1b[2J\n- OK\x9b";
+    Write("hostile.rpf", testing::BuildPatchFile(patch));
     good.resize(50);
     Write("short.rpf", good);
     patch.segments = {testing::TestSegment{1, 0x00201000, 0x00300000, testing::Code(3000, 0)}};
@@ -120,6 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
                {"patch", "info", "{dir}/good.rpf"},
                0,
                "PatchFile:           {dir}/good.rpf\n" + kListing +
+                   "  CheckSum:            0x747e - OK\n",
+               ""},
+        Golden{"info-description-controls-escaped",
+               {"patch", "info", "{dir}/hostile.rpf"},
+               0,
+               "PatchFile:           {dir}/hostile.rpf\n" +
+                   kListing.substr(0, kListing.find("test patch\n")) + "\\x1B[2J\\x0A- OK\\x9B\n" +
+                   kListing.substr(kListing.find("test patch\n") + 11) +
                    "  CheckSum:            0x747e - OK\n",
                ""},
         Golden{"info-crc-error",

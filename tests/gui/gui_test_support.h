@@ -71,6 +71,8 @@ class Workbench {
   std::vector<uint8_t> ModuleReads(std::size_t count, int timeout_ms = 3000);
   /// The module's side: bytes to the workbench.
   bool ModuleSends(const std::vector<uint8_t>& bytes);
+  /// The module's side closes, as when the program playing it ends.
+  void ModuleGoesAway() { pty_.reset(); }
 
  private:
   QTemporaryDir dir_;

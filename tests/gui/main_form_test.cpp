@@ -103,6 +103,95 @@ class MainFormTest : public QObject {
     QCOMPARE(bench.form().sendStringBox().sendButton().isEnabled(), hex.size() == 2);
   }
 
+  // A refusal inside a cell editor: its message must wait until the editor's key press is over,
+  // for the box takes the focus and its event loop deletes the editor.
+  void refusedCellEntryIsReportedFromTheEventLoop_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("clipboard");  // pasted after F2 instead of typing when not empty
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("column");
+    const QString hex_only = QStringLiteral("Use hex characters only: 0 - 9 , A - F");
+    QTest::newRow("point-then-digit") << ".1"
+                                      << "" << hex_only << 0;
+    QTest::newRow("digit-then-point") << "1."
+                                      << "" << hex_only << 0;
+    QTest::newRow("after-two-bytes") << "0252.1"
+                                     << "" << hex_only << 2;
+    QTest::newRow("paste-not-hex")
+        << ""
+        << "zz"
+        << "The clipboard does not contain text of ASCII hex chars!" << 0;
+    QTest::newRow("paste-digit-and-letter")
+        << ""
+        << "0g"
+        << "The clipboard does not contain text of ASCII hex chars!" << 0;
+    QTest::newRow("paste-odd-length")
+        << ""
+        << "025"
+        << "The clipboard does not contain text with equal number of ASCII hex chars!" << 0;
+  }
+
+  void refusedCellEntryIsReportedFromTheEventLoop() {
+    QFETCH(QString, keys);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, message);
+    QFETCH(int, column);
+    Workbench bench;
+    QVERIFY(bench.started());
+    bool in_key = false;
+    bool shown_in_key = false;
+    bench.SetMessageHook([&] {
+      shown_in_key = shown_in_key || in_key;
+      // What the box does to the editor: takes the focus, and deletes it in its event loop.
+      if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    const auto press = [&](QWidget* target, auto key, Qt::KeyboardModifiers modifiers = {}) {
+      in_key = true;
+      QTest::keyClick(target, key, modifiers);
+      in_key = false;
+    };
+    FocusCell(bench, 0, kHexRow);
+    bench.dialogs().Clear();
+    if (clipboard.isEmpty()) {
+      for (const QChar c : keys) press(QApplication::focusWidget(), c.toLatin1());
+    } else {
+      bench.clipboard().SetText(clipboard.toStdString());
+      press(&Grid(bench), Qt::Key_F2);
+      QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr);
+      press(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    }
+    QTRY_COMPARE(bench.dialogs().records().size(), std::size_t{1});
+    QVERIFY(!shown_in_key);
+    const DialogRecord& shown = bench.dialogs().records().front();
+    QCOMPARE(QString::fromStdString(shown.text), message);
+    PacketEditor& editor = bench.form().app().editor();
+    QCOMPARE(editor.Text(column, kHexRow), std::string());
+    // The program goes on: the cell takes a byte again.
+    FocusCell(bench, column, kHexRow);
+    testing::TypeKeys(QStringLiteral("41"));
+    QCOMPARE(editor.Text(column, kHexRow), std::string("41"));
+  }
+
+  void aLostPortClosesItselfAndSaysSo() {
+    Workbench bench;
+    QVERIFY(bench.started());
+    QVERIFY(bench.form().app().port().UartIsOpen());
+    bench.dialogs().Clear();
+    bench.ModuleGoesAway();
+    QTRY_COMPARE(bench.form().statusPanel().text(), QStringLiteral("UART closed"));
+    QVERIFY(!bench.form().app().port().UartIsOpen());
+    QCOMPARE(bench.dialogs().records().size(), std::size_t{1});
+    const DialogRecord& shown = bench.dialogs().records().front();
+    QVERIFY(
+        QString::fromStdString(shown.text).startsWith(QStringLiteral("UART closed: /dev/pts/")));
+    QCOMPARE(shown.caption, std::string("Transport error"));
+    QCOMPARE(shown.icon, MessageIcon::kError);
+    // The configuration form's OK can open a port again.
+    QVERIFY(!bench.form().app().ApplyUartSettings());
+    QCOMPARE(bench.form().statusPanel().text(), QStringLiteral("UART ERROR COM9"));
+  }
+
   void leavingTheGridReportsASingleDigit() {
     Workbench bench;
     QVERIFY(bench.started());

@@ -97,6 +97,22 @@ class ToolFormsTest : public QObject {
                                              platform::MessageIcon::kNone));
   }
 
+  void patchWindowShowsControlCharactersOfTheDescriptionEscaped() {
+    QTemporaryDir dir;
+    testing::TestPatch patch;
+    patch.description = "\x1b[2J\nCheckSum - OK";
+    patch.segments.push_back({1, 0x1000, 0x2000, testing::Code(4)});
+    const QString path = WriteFile(dir, "p.rpf", testing::BuildPatchFile(patch));
+    Frames sent;
+    platform::FakeClock clock;
+    platform::FakeUserDialogs dialogs;
+    TPatchForm form(Recorder(sent), clock, dialogs);
+    QVERIFY(form.ShowFile(path.toStdString()));
+    const QStringList lines = form.statusArea().toPlainText().split(QLatin1Char('\n'));
+    QVERIFY(lines.contains(QStringLiteral("\\x1B[2J\\x0ACheckSum - OK")));
+    QVERIFY(!form.statusArea().toPlainText().contains(QChar(0x1B)));
+  }
+
   void patchWindowStaysHiddenForAFileThatFailsItsChecks() {
     QTemporaryDir dir;
     testing::TestPatch patch;

@@ -39,7 +39,8 @@ int FakeSysCalls::close(int fd) {
 }
 
 ssize_t FakeSysCalls::read(int fd, void* buffer, std::size_t count) {
-  return Failing("read") ? -1 : real_.read(fd, buffer, count);
+  if (Failing("read")) return -1;
+  return reads_end ? 0 : real_.read(fd, buffer, count);
 }
 
 ssize_t FakeSysCalls::write(int fd, const void* bytes, std::size_t count) {
@@ -47,7 +48,13 @@ ssize_t FakeSysCalls::write(int fd, const void* bytes, std::size_t count) {
 }
 
 int FakeSysCalls::poll(pollfd* fds, nfds_t count, int timeout_ms) {
-  return Failing("poll") ? -1 : real_.poll(fds, count, timeout_ms);
+  if (Failing("poll")) return -1;
+  if (poll_hangup && count > 0) {
+    for (nfds_t i = 0; i < count; ++i) fds[i].revents = 0;
+    fds[0].revents = POLLHUP;  // the device comes first; the wake-up descriptor stays quiet
+    return 1;
+  }
+  return real_.poll(fds, count, timeout_ms);
 }
 
 int FakeSysCalls::ioctl(int fd, unsigned long request, void* argument) {

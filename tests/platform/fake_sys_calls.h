@@ -38,6 +38,10 @@ class FakeSysCalls : public SysCalls {
   bool hide_processes = false;
   /// get_speed answers this instead of the device.
   std::optional<uint32_t> driver_speed;
+  /// A tty that was hung up: read() returns 0 (the end of the file) instead of data or EAGAIN.
+  bool reads_end = false;
+  /// The device side of every poll() reports POLLHUP, as for a pty whose master closed.
+  bool poll_hangup = false;
 
   int modem_bits = 0;  // state of the modeled modem lines
   bool break_on = false;

@@ -26,7 +26,7 @@ TEST(FakeUserDialogs, RecordsEveryDialogInOrderAndAnswersFromTheQueues) {
             Answer::kCancel);
   EXPECT_EQ(dialogs.InputText("Comment", "Name:", "old"), "MyCommand");
   EXPECT_EQ(dialogs.InputText("Comment", "Name:", ""), std::nullopt);
-  EXPECT_EQ(dialogs.OpenFileName("Open", "Dir (*.dir)|*.dir", "dir"), "/tmp/a.dir");
+  EXPECT_EQ(dialogs.OpenFileName("Open", "Dir (*.dir)|*.dir", "dir", ""), "/tmp/a.dir");
   EXPECT_EQ(dialogs.SaveFileName("Save", "Dir (*.dir)|*.dir", "dir", "commands.dir"), std::nullopt);
 
   const std::vector<DialogRecord> expected = {
@@ -56,7 +56,7 @@ TEST(FakeUserDialogs, QuestionWithoutAQueuedReplyThrowsAndStaysRecordedAsUnanswe
          d.AskYesNoCancel("Sure?", "Q", MessageIcon::kQuestion, Answer::kNo);
        }},
       {"input-text", [](FakeUserDialogs& d) { d.InputText("Q", "Sure?", ""); }},
-      {"open-file", [](FakeUserDialogs& d) { d.OpenFileName("Q", "", ""); }},
+      {"open-file", [](FakeUserDialogs& d) { d.OpenFileName("Q", "", "", ""); }},
       {"save-file", [](FakeUserDialogs& d) { d.SaveFileName("Q", "", "", ""); }},
   };
   for (const Row& row : rows) {
@@ -80,7 +80,7 @@ TEST(FakeUserDialogs, RepliesGoOnlyToTheirOwnKindOfDialog) {
   EXPECT_THROW(dialogs.AskYesNo("Sure?", "Q", MessageIcon::kQuestion, Answer::kNo),
                std::logic_error);
   EXPECT_EQ(dialogs.PendingReplies(), 1u);
-  EXPECT_EQ(dialogs.OpenFileName("Open", "", ""), "x.dir");
+  EXPECT_EQ(dialogs.OpenFileName("Open", "", "", ""), "x.dir");
 }
 
 TEST(FakeUserDialogs, CancelIsNotAnAnswerToAYesNoQuestion) {

@@ -227,6 +227,62 @@ TEST_F(SeamTest, AReadErrorEndsTheReadWithTheBytesSoFar) {
   EXPECT_THAT(result.status.message, StartsWith(pair.slave_path() + ": input/output error"));
 }
 
+// Whether a transfer that ended tells its owner the device is gone for good. A lost device must
+// be told apart from a pause in the traffic, or a reader asks again at once, for ever.
+struct EndingRow {
+  const char* name;
+  const char* call;  // scripted to fail with `error` every time; nullptr: no failure
+  int error;
+  bool reads_end;    // read() returns 0
+  bool poll_hangup;  // poll() reports POLLHUP
+  bool lost;
+};
+
+const EndingRow kEndings[] = {
+    {"read-ends-the-file", nullptr, 0, true, false, true},
+    {"poll-hangup", nullptr, 0, false, true, true},
+    {"read-eio", "read", EIO, false, false, true},
+    {"read-enxio", "read", ENXIO, false, false, true},
+    {"read-enodev", "read", ENODEV, false, false, true},
+    {"quiet-line-times-out", nullptr, 0, false, false, false},
+    {"read-einval-is-not-a-loss", "read", EINVAL, false, false, false},
+    {"poll-error-is-not-a-loss", "poll", ENOMEM, false, false, false},
+};
+
+class EndingTest : public SeamTest, public ::testing::WithParamInterface<EndingRow> {};
+
+TEST_P(EndingTest, ReadSaysWhetherTheDeviceIsLost) {
+  const EndingRow& row = GetParam();
+  ASSERT_TRUE(Open());
+  if (row.call != nullptr) sys.Fail(row.call, row.error, -1);
+  sys.reads_end = row.reads_end;
+  sys.poll_hangup = row.poll_hangup;
+  uint8_t byte = 0;
+  const TransferResult result = device.Read(&byte, 1, {10, 10});
+  EXPECT_EQ(result.lost, row.lost);
+  EXPECT_EQ(result.bytes, 0u);
+  if (row.lost) {
+    EXPECT_THAT(result.status.message, StartsWith(pair.slave_path() + ": "));
+    EXPECT_FALSE(result.status.ok());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EndingTest, ::testing::ValuesIn(kEndings), testing::RowName());
+
+TEST_F(SeamTest, AWriteToALostDeviceSaysSo) {
+  ASSERT_TRUE(Open());
+  const uint8_t out[] = {1, 2, 3};
+  sys.Fail("write", EIO, -1);
+  EXPECT_TRUE(device.Write(out, sizeof out, 100).lost);
+  sys.Fail("write", EAGAIN, 0);
+  sys.poll_hangup = true;
+  sys.Fail("write", EAGAIN, -1);
+  EXPECT_TRUE(device.Write(out, sizeof out, 100).lost) << "a hangup while waiting to write";
+  sys.poll_hangup = false;
+  sys.Fail("write", EINVAL, -1);
+  EXPECT_FALSE(device.Write(out, sizeof out, 100).lost);
+}
+
 TEST_F(SeamTest, AFailedOpenLeavesNoLockFileBehind) {
   sys.Fail("tcgetattr", EIO);
   ASSERT_FALSE(Open());

@@ -58,7 +58,7 @@ TEST(StderrDialogs, QuestionsTakeTheDefaultAndChoosersCancel) {
   EXPECT_EQ(dialogs.AskYesNoCancel("a", "b", MessageIcon::kQuestion, Answer::kCancel),
             Answer::kCancel);
   EXPECT_EQ(dialogs.InputText("a", "b", "initial"), std::nullopt);
-  EXPECT_EQ(dialogs.OpenFileName("a", "b", "c"), std::nullopt);
+  EXPECT_EQ(dialogs.OpenFileName("a", "b", "c", "d"), std::nullopt);
   EXPECT_EQ(dialogs.SaveFileName("a", "b", "c", "d"), std::nullopt);
 }
 

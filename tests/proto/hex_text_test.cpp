@@ -31,5 +31,20 @@ TEST(HexText, FormatsUpperCasePairs) {
   EXPECT_EQ(FormatHexPairs(bytes, 2), "02 AB ...");
 }
 
+TEST(HexText, EscapesControlBytesOnly) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string shown;
+  } rows[] = {
+      {"printable-unchanged", "test patch ~", "test patch ~"},
+      {"escape-and-new-line", "\x1b[2J\r\n", "\\x1B[2J\\x0D\\x0A"},
+      {"nul-and-delete", std::string("a\0b\x7f", 4), "a\\x00b\\x7F"},
+      {"8-bit-controls", "\x80\x9b\x9f", "\\x80\\x9B\\x9F"},
+      {"latin1-letters-unchanged", "\xa0\xe9\xff", "\xa0\xe9\xff"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(EscapeControlBytes(row.text), row.shown) << row.name;
+}
+
 }  // namespace
 }  // namespace tarvo::proto

@@ -50,12 +50,12 @@ TMainForm::TMainForm(WorkbenchOptions options, platform::UserDialogs& dialogs,
   setWindowTitle(FromUtf8(kMainWindowTitle));
   WorkbenchWindow& window = *this;
   app_ = std::make_unique<WorkbenchApp>(
-      std::move(options), dialogs, clipboard, clock,
+      std::move(options), messages_, clipboard, clock,
       MakeQueuedPoster(this, [this](Notification n) { Deliver(n); }), window);
 
   tree_ = new CommandTreeView(app_->directory());
   log_ = new TrafficLogView(app_->log(), clipboard);
-  send_box_ = new SendStringBox(app_->editor(), app_->directory());
+  send_box_ = new SendStringBox(app_->editor(), app_->directory(), messages_);
 
   auto* splitter = new QSplitter(Qt::Horizontal);
   splitter->setHandleWidth(kSplitterWidth);
@@ -186,7 +186,8 @@ void TMainForm::CentreOnScreen() {
 }
 
 void TMainForm::Deliver(Notification notification) {
-  // A drain requested from a nested event loop inside another is deferred by the packet channel.
+  // A drain requested from a nested event loop inside another, and a lost port noticed during a
+  // drain, are deferred by the core.
   app_->HandleNotification(notification);
 }
 

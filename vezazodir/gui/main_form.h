@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/user_dialogs.h"
+#include "vezazodir/gui/deferred_messages.h"
 #include "vezazodir/gui/qt_timer_factory.h"
 #include "vezazodir/main/workbench_app.h"
 
@@ -72,6 +73,7 @@ class TMainForm final : public QMainWindow, private WorkbenchWindow {
   void CentreOnScreen();
 
   platform::UserDialogs& dialogs_;
+  DeferredMessages messages_{dialogs_};  // what the core shows goes through here
   std::unique_ptr<WorkbenchApp> app_;
   CommandTreeView* tree_ = nullptr;
   TrafficLogView* log_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
+#include "vezazodir/gui/deferred_messages.h"
 #include "vezazodir/gui/packet_editor_model.h"
 #include "vezazodir/gui/qt_text.h"
 
@@ -77,9 +78,11 @@ class CellDelegate final : public QStyledItemDelegate {
 
 }  // namespace
 
-PacketEditorGrid::PacketEditorGrid(PacketEditor& editor, QWidget* parent)
+PacketEditorGrid::PacketEditorGrid(PacketEditor& editor, DeferredMessages& messages,
+                                   QWidget* parent)
     : QTableView(parent),
       editor_(editor),
+      messages_(messages),
       model_(new PacketEditorModel(editor, this)),
       menu_(new QMenu(this)) {
   setObjectName(QStringLiteral("StringGrid_SendString"));
@@ -148,7 +151,11 @@ void PacketEditorGrid::currentChanged(const QModelIndex& current, const QModelIn
 
 void PacketEditorGrid::CellTextEdited(QLineEdit& line, const QModelIndex& index) {
   const QPointer<QLineEdit> guard(&line);
-  editor_.EditCell(index.column(), index.row(), ToUtf8(line.text()));
+  {
+    // The line edit's key press is on the stack: a box now would delete the editor under it.
+    const DeferredMessages::Scope later(messages_);
+    editor_.EditCell(index.column(), index.row(), ToUtf8(line.text()));
+  }
   // The core may have emptied the cell (a wrong hex pair) while the editor is still open on it.
   if (guard.isNull() || !line.isVisible()) return;
   const QString now = FromUtf8(editor_.Text(index.column(), index.row()));
@@ -174,7 +181,10 @@ bool PacketEditorGrid::HandleGridKey(QKeyEvent& event, int row) {
 
 bool PacketEditorGrid::CellKeyPressed(QLineEdit& line, QKeyEvent& event) {
   const QModelIndex cell = currentIndex();
-  if (!HandleGridKey(event, cell.isValid() ? cell.row() : kHexRow)) return false;
+  {
+    const DeferredMessages::Scope later(messages_);  // a refused paste, as in CellTextEdited
+    if (!HandleGridKey(event, cell.isValid() ? cell.row() : kHexRow)) return false;
+  }
   // A paste or Delete rewrote the cells behind the editor; close it so they show.
   if (IsPasteKey(event) || event.key() == Qt::Key_Delete) {
     closeEditor(&line, QAbstractItemDelegate::NoHint);

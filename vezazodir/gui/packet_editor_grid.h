@@ -13,13 +13,16 @@ class QMenu;
 
 namespace tarvo::vezazodir {
 
+class DeferredMessages;
 class PacketEditorModel;
 
 class PacketEditorGrid final : public QTableView {
   Q_OBJECT
 
  public:
-  explicit PacketEditorGrid(PacketEditor& editor, QWidget* parent = nullptr);
+  /// `messages` must be the dialogs `editor` shows its messages through: while a cell editor
+  /// handles a key, they wait for the event loop.
+  PacketEditorGrid(PacketEditor& editor, DeferredMessages& messages, QWidget* parent = nullptr);
   ~PacketEditorGrid() override;
 
   PacketEditorModel& editorModel() const { return *model_; }
@@ -48,6 +51,7 @@ class PacketEditorGrid final : public QTableView {
   bool Contains(const QWidget* widget) const;
 
   PacketEditor& editor_;
+  DeferredMessages& messages_;
   PacketEditorModel* model_;
   QMenu* menu_;
   bool following_core_ = false;  // the core moves the cursor: do not report the move back

@@ -105,8 +105,9 @@ std::optional<std::string> QtUserDialogs::InputText(std::string_view caption,
 
 std::optional<std::string> QtUserDialogs::OpenFileName(std::string_view title,
                                                        std::string_view filter,
-                                                       std::string_view default_extension) {
-  return ChooseFile(false, title, filter, default_extension, {});
+                                                       std::string_view default_extension,
+                                                       std::string_view initial_name) {
+  return ChooseFile(false, title, filter, default_extension, initial_name);
 }
 
 std::optional<std::string> QtUserDialogs::SaveFileName(std::string_view title,

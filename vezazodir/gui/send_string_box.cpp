@@ -19,7 +19,8 @@ QPushButton* Button(const char* name, const QString& text, QWidget* parent) {
 
 }  // namespace
 
-SendStringBox::SendStringBox(PacketEditor& editor, CommandDirectory& directory, QWidget* parent)
+SendStringBox::SendStringBox(PacketEditor& editor, CommandDirectory& directory,
+                             DeferredMessages& messages, QWidget* parent)
     : QGroupBox(tr("Send string"), parent), editor_(editor) {
   setObjectName(QStringLiteral("GroupBox_SendString"));
   send_ = Button("Button_Send", tr("Send"), this);
@@ -27,7 +28,7 @@ SendStringBox::SendStringBox(PacketEditor& editor, CommandDirectory& directory, 
   QPushButton* calc = Button("Button_CalcChkSumAndLength", tr("Calc checksum and length"), this);
   QPushButton* save = Button("Button3", tr("Save bytes as command"), this);
   QPushButton* brk = Button("Button2", tr("Generate break"), this);
-  grid_ = new PacketEditorGrid(editor, this);
+  grid_ = new PacketEditorGrid(editor, messages, this);
   auto* label = new QLabel(tr("HEX/ASCII input:"), this);
   label->setBuddy(grid_);
 

@@ -11,13 +11,16 @@ class QPushButton;
 
 namespace tarvo::vezazodir {
 
+class DeferredMessages;
 class PacketEditorGrid;
 
 class SendStringBox final : public QGroupBox {
   Q_OBJECT
 
  public:
-  SendStringBox(PacketEditor& editor, CommandDirectory& directory, QWidget* parent = nullptr);
+  /// `messages`: the dialogs the core shows its messages through (the grid defers some).
+  SendStringBox(PacketEditor& editor, CommandDirectory& directory, DeferredMessages& messages,
+                QWidget* parent = nullptr);
   ~SendStringBox() override;
 
   PacketEditorGrid& grid() const { return *grid_; }

@@ -48,9 +48,10 @@ bool CommandDirectory::AskToSaveChanges() {
 
 void CommandDirectory::Open() {
   if (!AskToSaveChanges()) return;
+  // The chooser shows the name that cancelling leaves as the Open dialog's file (LastFile).
   open_dialog_file_ = current_file_;
-  const auto name =
-      dialogs_.OpenFileName("Open Command Directory", kDirectoryFilter, kDirectoryExtension);
+  const auto name = dialogs_.OpenFileName("Open Command Directory", kDirectoryFilter,
+                                          kDirectoryExtension, current_file_);
   if (!name) return;
   open_dialog_file_ = *name;
   LoadCommandDirectory(*name);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string_view>
 
 #include "platform/user_dialogs.h"
 #include "proto/opcode_table.h"
@@ -13,6 +14,9 @@
 #include "vezazodir/transport/uart_port.h"
 
 namespace tarvo::vezazodir {
+
+/// The start of the message that tells of a lost port; the device and the reason follow.
+inline constexpr std::string_view kPortLostMessage = "UART closed: ";
 
 class PacketChannel {
  public:
@@ -38,6 +42,18 @@ class PacketChannel {
     confirms_.Set(opcode, std::move(handler));
   }
 
+  /// Handles the port's kPortLost: what arrived before the loss goes to the log, then the port
+  /// closes. False, and nothing done, for word about an earlier open (closed or reopened since),
+  /// and while a drain runs: the loss is then handled by `on_lost_after_drain` once it is through.
+  bool ClosePortLost();
+  void OnLostAfterDrain(std::function<void()> handler) { on_lost_after_drain_ = std::move(handler); }
+  /// After ClosePortLost: tells the user, once, which device went away and why.
+  void ReportPortLost();
+
+  /// Packets SendPacket queued and logged since the program started; compare with the port's
+  /// PacketsWritten to see how many went nowhere.
+  uint64_t PacketsQueued() const { return queued_; }
+
  private:
   void DrainOnce();
 
@@ -47,6 +63,9 @@ class PacketChannel {
   proto::OpcodeTable<ConfirmHandler> confirms_;
   bool draining_ = false;
   bool drain_again_ = false;
+  bool lost_after_drain_ = false;
+  std::function<void()> on_lost_after_drain_;
+  uint64_t queued_ = 0;
 };
 
 }  // namespace tarvo::vezazodir

@@ -40,14 +40,33 @@ void LeaveSpeedEdit(std::string& text) {
   if (text.empty() || text == "0") text = "9600";
 }
 
-void LoadUartSettings(const platform::IniFile& ini, UartSettings& settings) {
-  settings.port_text = std::to_string(ini.GetInt(kSettingsSection, kComPortKey, 1));
-  settings.speed_text = std::to_string(ini.GetInt(kSettingsSection, kBpsKey, 115200));
+namespace {
+
+// A stored number longer than its edit box holds would show clipped in the form while the port
+// opened with all of it; it is refused for the default, and `refused` says so.
+std::string FittingNumber(const platform::IniFile& ini, std::string_view key, int fallback,
+                          std::size_t max_length, std::string& refused) {
+  std::string text = std::to_string(ini.GetInt(kSettingsSection, key, fallback));
+  if (text.size() <= max_length) return text;
+  if (!refused.empty()) refused += "\n";
+  refused += std::string(key) + "=" + text + " is longer than its box holds (" +
+             std::to_string(max_length) + " digits); " + std::to_string(fallback) +
+             " is used instead.";
+  return std::to_string(fallback);
+}
+
+}  // namespace
+
+std::string LoadUartSettings(const platform::IniFile& ini, UartSettings& settings) {
+  std::string refused;
+  settings.port_text = FittingNumber(ini, kComPortKey, 1, kPortEditMaxLength, refused);
+  settings.speed_text = FittingNumber(ini, kBpsKey, 115200, kBpsEditMaxLength, refused);
   const int parity = ini.GetInt(kSettingsSection, kParityKey, 0);
   settings.parity = parity == 1 || parity == 2 ? static_cast<uint8_t>(parity) : 0;
   settings.two_stop_bits = ini.GetInt(kSettingsSection, kStopBitKey, 1) == 2;
   settings.cts = ini.GetInt(kSettingsSection, kCtsKey, 1) != 0;
   settings.rts_mode = RtsMode::kLowLevelDriver;
+  return refused;
 }
 
 void SaveUartSettings(platform::IniFile& ini, const UartSettings& settings) {

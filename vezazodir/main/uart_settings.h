@@ -44,8 +44,10 @@ void LeavePortEdit(std::string& text);
 void LeaveSpeedEdit(std::string& text);
 
 /// LoadUartSettings: "ComPort", "Bps", "Parity", "StopBit", "Cts" into the controls (RTS is not
-/// stored: it goes back to "Low-level driver").
-void LoadUartSettings(const platform::IniFile& ini, UartSettings& settings);
+/// stored: it goes back to "Low-level driver"). A port or speed longer than its edit box holds
+/// (ComPort=999) is refused for its default, so the form shows what is opened; the result then
+/// says which, for a message. Empty when every value was taken.
+std::string LoadUartSettings(const platform::IniFile& ini, UartSettings& settings);
 /// SaveUartSettings (into `ini`; the caller writes the file): the same five keys. A port or speed
 /// text that is not a whole number leaves its key as it was.
 void SaveUartSettings(platform::IniFile& ini, const UartSettings& settings);
@@ -66,6 +68,8 @@ std::string ApplyUartSettings(const UartSettings& settings, UartPort& port,
                               platform::UserDialogs& dialogs);
 
 inline constexpr std::string_view kUartNotOpenStatus = "UART not open";
+/// The status after the device went away under an open port.
+inline constexpr std::string_view kUartClosedStatus = "UART closed";
 inline constexpr std::string_view kUartInitialStatus = "UART Status";
 
 }  // namespace tarvo::vezazodir

@@ -24,6 +24,7 @@ WorkbenchApp::WorkbenchApp(WorkbenchOptions options, platform::UserDialogs& dial
       editor_(dialogs, clipboard, link_),
       directory_(dialogs, editor_) {
   log_.SetInterpreter(&definitions_);
+  channel_.OnLostAfterDrain([this] { HandleNotification(Notification::kPortLost); });
 }
 
 WorkbenchApp::~WorkbenchApp() {
@@ -41,7 +42,10 @@ bool WorkbenchApp::Start() {
   if (!settings_readable_) {
     dialogs_.ShowMessage("Error while loading the settings!", "Error", MessageIcon::kError);
   }
-  LoadUartSettings(settings_.ini(), uart_settings_);
+  if (const std::string refused = LoadUartSettings(settings_.ini(), uart_settings_);
+      !refused.empty()) {
+    dialogs_.ShowMessage(refused, "Settings", MessageIcon::kWarning);
+  }
 
   window_.SetCaption(MainWindowCaption(options_.version));
   window_.SetVersionText(VersionText(options_.version));
@@ -94,6 +98,10 @@ void WorkbenchApp::SaveSettings() {
 void WorkbenchApp::HandleNotification(Notification notification) {
   if (notification == Notification::kRxData) {
     channel_.DrainReceived();
+  } else if (notification == Notification::kPortLost) {
+    if (!channel_.ClosePortLost()) return;
+    SetStatus(std::string(kUartClosedStatus));  // shown while the message is up
+    channel_.ReportPortLost();
   } else if (tx_done_) {
     tx_done_();
   }

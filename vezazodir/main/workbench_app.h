@@ -77,9 +77,10 @@ class WorkbenchApp {
   bool Shutdown();
 
   /// A notification the UART threads posted, on the main window's thread: received items are
-  /// drained into the log; finished writes go to the handler set below (the binary file sender).
-  /// The poster is called from the UART threads until the port closes (Shutdown, or first thing
-  /// in the destructor); a queued call that arrives after the app is gone must be dropped.
+  /// drained into the log; finished writes go to the handler set below (the binary file sender); a
+  /// lost device closes the port, shows "UART closed" in the status panel and tells why. The poster
+  /// is called from the UART threads until the port closes (Shutdown, or first thing in the
+  /// destructor); a queued call that arrives after the app is gone must be dropped.
   void HandleNotification(Notification notification);
   void SetTxDoneHandler(std::function<void()> handler) { tx_done_ = std::move(handler); }
 

@@ -14,7 +14,7 @@ FileSender::FileSender(SendPacketFunction send, platform::Clock& clock,
 FileSender::~FileSender() = default;
 
 std::optional<std::string> FileSender::ChooseFile(platform::UserDialogs& dialogs) {
-  return dialogs.OpenFileName("", "All files (*.*)|*.*", "");
+  return dialogs.OpenFileName("", "All files (*.*)|*.*", "", {});
 }
 
 bool FileSender::Open(const std::string& path) {

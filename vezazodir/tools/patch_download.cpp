@@ -39,7 +39,7 @@ PatchDownload::PatchDownload(SendPacketFunction send, platform::TimerFactory& ti
 PatchDownload::~PatchDownload() = default;
 
 std::optional<std::string> PatchDownload::ChooseFile(platform::UserDialogs& dialogs) {
-  return dialogs.OpenFileName(kPatchOpenTitle, kPatchOpenFilter, kPatchDefaultExtension);
+  return dialogs.OpenFileName(kPatchOpenTitle, kPatchOpenFilter, kPatchDefaultExtension, {});
 }
 
 bool PatchDownload::Show(const std::string& path) {

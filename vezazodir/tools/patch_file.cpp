@@ -6,6 +6,8 @@
 #include <array>
 #include <fstream>
 
+#include "proto/hex_text.h"
+
 namespace tarvo::vezazodir {
 namespace {
 
@@ -49,7 +51,7 @@ PatchListing ListPatchFile(std::span<const uint8_t> file, std::string_view path)
   lines.push_back(fmt::format("NumSegs:             0x{:04x}", info.num_segs));
   lines.push_back(fmt::format("Description(0x{:04x} bytes):", info.desc_len));
   if (info.ends_inside == PatchFilePart::kDescription) return truncated("the description");
-  lines.push_back(info.description);
+  lines.push_back(proto::EscapeControlBytes(info.description));
   if (info.ends_inside == PatchFilePart::kRevisions) return truncated("FWRev and FWPRev");
   lines.push_back(fmt::format("FWRev:               0x{:08x}", info.fw_rev));
   lines.push_back(fmt::format("FWPRev:              0x{:08x}", info.fwp_rev));

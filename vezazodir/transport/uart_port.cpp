@@ -48,6 +48,7 @@ bool UartPort::UartOpenDevice(const std::string& path, uint32_t speed, uint8_t l
     return false;
   }
   last_error_.clear();
+  lost_.store(false, std::memory_order_release);
   rts_by_program_ = SplitLineOptions(line_options).rts_mode == RtsMode::kHighLevelDriver;
   millis_per_byte_ = MillisPerByte(speed);
   receive_room_.Reset();
@@ -66,6 +67,23 @@ void UartPort::UartClose() {
   if (reader_.joinable()) reader_.join();
   transmit_ready_.Signal();
   if (writer_.joinable()) writer_.join();
+}
+
+std::string UartPort::LostReason() const {
+  std::lock_guard lock(lost_mutex_);
+  return lost_reason_;
+}
+
+void UartPort::StopLost(const platform::SerialStatus& status) {
+  {
+    std::lock_guard lock(lost_mutex_);
+    if (lost_.load(std::memory_order_acquire)) return;  // the other thread found it first
+    lost_reason_ = status.message;
+    lost_.store(true, std::memory_order_release);
+  }
+  device_.Close();
+  receive_room_.Signal();
+  transmit_ready_.Signal();
 }
 
 void UartPort::UartSetBreak(bool on) {
@@ -96,11 +114,11 @@ void UartPort::FramerSink::DeliverItem(proto::ItemKind kind, std::span<const uin
 
 void UartPort::ReaderThread() {
   proto::ReadRequest request = framer_.Next(0);
-  while (UartIsOpen()) {
+  while (Running()) {
     if (request.stop()) {
       if (rts_by_program_) device_.SetRts(false);
       receive_room_.Wait();
-      if (!UartIsOpen()) break;
+      if (!Running()) break;
       if (rts_by_program_) device_.SetRts(true);
       request = framer_.Next(0);
       continue;
@@ -110,15 +128,23 @@ void UartPort::ReaderThread() {
                                                              ? platform::kNoDeadline
                                                              : static_cast<uint32_t>(total)};
     const auto result = device_.Read(request.where, request.count, timeouts);
-    if (result.bytes == 0 && !UartIsOpen()) break;
+    if (result.lost) {
+      framer_.Next(result.bytes);  // what arrived before the loss still counts
+      StopLost(result.status);
+      break;
+    }
+    if (result.bytes == 0 && !Running()) break;
     request = framer_.Next(result.bytes);
   }
   framer_.Finish();
+  // Only the reader tells of a loss, and only after Finish, so the items it delivered are drained
+  // before the port closes. A port the main thread closed meanwhile needs no word.
+  if (Lost() && UartIsOpen()) poster_(Notification::kPortLost);
 }
 
 void UartPort::WriterThread() {
   bool last_write_complete = false;
-  while (UartIsOpen()) {
+  while (Running()) {
     std::span<const uint8_t> packet;
     const bool got = transmit_.Take(packet);
     if (last_write_complete) poster_(Notification::kTxDone);
@@ -127,9 +153,14 @@ void UartPort::WriterThread() {
       transmit_ready_.Wait();
       continue;
     }
-    if (packet.empty()) continue;  // nothing reaches the line, and no TxDone follows
+    if (packet.empty()) {  // nothing reaches the line, and no TxDone follows
+      written_.fetch_add(1, std::memory_order_acq_rel);
+      continue;
+    }
     const auto result = device_.Write(packet.data(), packet.size(), platform::kNoDeadline);
     last_write_complete = result.status.ok() && result.bytes == packet.size();
+    if (last_write_complete) written_.fetch_add(1, std::memory_order_acq_rel);
+    if (result.lost) StopLost(result.status);
   }
   // Free the slot of the last write, but leave packets still queued for the next open.
   transmit_.Release();

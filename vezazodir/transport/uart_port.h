@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -20,8 +21,9 @@
 namespace tarvo::vezazodir {
 
 enum class Notification : uint16_t {
-  kRxData = 0x401,  // RxDataNotification: receive items are ready
-  kTxDone = 0x402,  // TxDoneNotification: a packet was written completely
+  kRxData = 0x401,    // RxDataNotification: receive items are ready
+  kTxDone = 0x402,    // TxDoneNotification: a packet was written completely
+  kPortLost = 0x403,  // the device went away; both threads have stopped reading and writing
 };
 
 /// Called from the reader or writer thread; must only hand the notification to the main thread.
@@ -43,6 +45,16 @@ class UartPort {
   bool UartIsOpen() const { return open_.load(std::memory_order_acquire); }
   /// Why the last open failed (device and reason), for callers that show more than success.
   const std::string& LastError() const { return last_error_; }
+
+  /// Main thread: the device of this open went away (kPortLost was posted for it). The port stays
+  /// open, with its threads stopped and the device closed, until UartClose; the next open clears
+  /// it. A kPortLost that arrives after a close and a new open finds this false.
+  bool Lost() const { return lost_.load(std::memory_order_acquire); }
+  /// Main thread, after kPortLost: the device and the reason.
+  std::string LostReason() const;
+  /// Packets the writer wrote completely since the program started (for "so many were not
+  /// written").
+  uint64_t PacketsWritten() const { return written_.load(std::memory_order_acquire); }
 
   void UartSetBreak(bool on);
   void UartSetRts(bool on);
@@ -73,11 +85,19 @@ class UartPort {
 
   void ReaderThread();
   void WriterThread();
+  /// Reader or writer thread: a transfer found the device gone. Closes the device, which ends the
+  /// other thread's transfer, and wakes both threads so they leave.
+  void StopLost(const platform::SerialStatus& status);
+  bool Running() const { return UartIsOpen() && !Lost(); }
 
   NotificationPoster poster_;
   platform::Clock& clock_;
   platform::SerialDevice device_;
   std::atomic<bool> open_{false};
+  std::atomic<bool> lost_{false};
+  mutable std::mutex lost_mutex_;
+  std::string lost_reason_;  // guarded by lost_mutex_
+  std::atomic<uint64_t> written_{0};
   bool rts_by_program_ = false;
   uint32_t millis_per_byte_ = 1;
   std::string last_error_;

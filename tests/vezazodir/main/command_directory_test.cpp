@@ -29,7 +29,6 @@ const DialogRecord kCommentInput =
 DialogRecord SaveDialog(const std::string& initial) {
   return DialogRecord::SaveFile("Save Command Directory", kFilter, "dir", initial);
 }
-const DialogRecord kOpenDialog = DialogRecord::OpenFile("Open Command Directory", kFilter, "dir");
 
 std::string Outline(const CommandTree& tree) {
   std::string out;
@@ -143,8 +142,11 @@ TEST_F(CommandDirectoryTest, OpenAsksAboutChangesFirst) {
   EXPECT_EQ(dir.CurrentDirectoryFile(), "start.dir");  // only the Save dialog changes it
   EXPECT_TRUE(dir.DirectoryModified());                // loading leaves it alone
 
-  EXPECT_EQ(d.dialogs.records(), (std::vector<DialogRecord>{kSaveChanges, kSaveChanges, kOpenDialog,
-                                                            kSaveChanges, kOpenDialog}));
+  // The chooser starts with CurrentDirectoryFile, so the name a cancel leaves is one the user saw.
+  const DialogRecord offered =
+      DialogRecord::OpenFile("Open Command Directory", kFilter, "dir", "start.dir");
+  EXPECT_EQ(d.dialogs.records(), (std::vector<DialogRecord>{kSaveChanges, kSaveChanges, offered,
+                                                            kSaveChanges, offered}));
 }
 
 TEST_F(CommandDirectoryTest, AskToSaveChangesAsksAgainAfterAFailedSave) {

@@ -31,6 +31,7 @@ TEST(UartSettings, StoredValues) {
     const char* name;
     const char* file;
     UartSettings expected;
+    std::string refused = {};
   };
   const Row rows[] = {
       {"all_keys",
@@ -48,12 +49,25 @@ TEST(UartSettings, StoredValues) {
       {"text_that_is_no_number_takes_the_default",
        "[Settings]\nComPort=abc\nBps=\n",
        {"1", "115200", false, 0, RtsMode::kLowLevelDriver, true}},
+      // The form could show only "99" of 999 while COM999 opened: refused, and said so.
+      {"port_longer_than_its_box_is_refused",
+       "[Settings]\nComPort=999\nBps=9600\n",
+       {"1", "9600", false, 0, RtsMode::kLowLevelDriver, true},
+       "ComPort=999 is longer than its box holds (2 digits); 1 is used instead."},
+      {"both_longer_than_their_boxes",
+       "[Settings]\nComPort=-10\nBps=123456789\n",
+       {"1", "115200", false, 0, RtsMode::kLowLevelDriver, true},
+       "ComPort=-10 is longer than its box holds (2 digits); 1 is used instead.\n"
+       "Bps=123456789 is longer than its box holds (8 digits); 115200 is used instead."},
+      {"widest_values_that_fit",
+       "[Settings]\nComPort=99\nBps=12345678\n",
+       {"99", "12345678", false, 0, RtsMode::kLowLevelDriver, true}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     UartSettings settings;
     settings.rts_mode = RtsMode::kHighLevelDriver;  // never stored: back to the low-level driver
-    LoadUartSettings(IniFile::Parse(row.file), settings);
+    EXPECT_EQ(LoadUartSettings(IniFile::Parse(row.file), settings), row.refused);
     EXPECT_EQ(settings, row.expected);
   }
 }

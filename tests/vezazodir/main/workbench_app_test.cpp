@@ -214,6 +214,20 @@ TEST_F(WorkbenchAppTest, FailedSaveAsksAgainInsteadOfQuitting) {
   EXPECT_EQ(Settings().Get("Settings", "LastFile"), "commands.dir");
 }
 
+TEST_F(WorkbenchAppTest, AStoredPortTooLongForItsBoxIsRefusedAndSaid) {
+  temp.Write("TarvoVezazodir.ini", "[Settings]\nComPort=999\nLastFile=mine.dir\n");
+  WorkbenchApp& a = MakeApp();
+  a.Start();
+  // The form shows what is opened: COM1, not "99" in the box and COM999 on the line.
+  EXPECT_EQ(a.uart_settings().port_text, "1");
+  EXPECT_EQ(a.status_text().find("COM999"), std::string::npos) << a.status_text();
+  ASSERT_GE(dialogs.records().size(), 2u);
+  EXPECT_EQ(dialogs.records()[1],
+            DialogRecord::Message(
+                "ComPort=999 is longer than its box holds (2 digits); 1 is used instead.",
+                "Settings", MessageIcon::kWarning));
+}
+
 TEST_F(WorkbenchAppTest, LastFileIsTheOpenDialogsName) {
   temp.Write("other.dir", "#\r\n\"A\"\r\n01\r\n");
   WorkbenchApp& a = MakeApp();

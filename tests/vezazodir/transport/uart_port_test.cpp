@@ -170,6 +170,42 @@ TEST_F(UartPortTest, ReaderWaitsForRoomAndLosesNothing) {
   }
 }
 
+TEST_F(UartPortTest, ALostPeerStopsThePortOnceAndWhatArrivedIsLogged) {
+  log_.SetInterpretTraffic(false);
+  ASSERT_TRUE(Open());
+  ModuleSends(Bytes("41 42"));
+  ASSERT_TRUE(mail_.Wait(Notification::kRxData));  // delivered, not drained yet
+  module_.Close();                                 // the program at the other end goes away
+  ASSERT_TRUE(mail_.Wait(Notification::kPortLost));
+  EXPECT_TRUE(port_.Lost());
+  EXPECT_EQ(port_.LostReason().rfind(path_ + ": ", 0), 0u) << port_.LostReason();
+
+  ASSERT_TRUE(channel_.ClosePortLost());
+  EXPECT_FALSE(port_.UartIsOpen());
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_EQ(log_.Line(0), "Rx(RAW):  41,42");
+  channel_.ReportPortLost();
+  EXPECT_EQ(dialogs_.records(), std::vector<DialogRecord>{DialogRecord::Message(
+                                    "UART closed: " + port_.LostReason(), "Transport error",
+                                    platform::MessageIcon::kError)});
+  // Both threads have ended: no second word, and word that comes late changes nothing.
+  EXPECT_EQ(mail_.Count(Notification::kPortLost), 0);
+  EXPECT_FALSE(channel_.ClosePortLost());
+}
+
+TEST_F(UartPortTest, AWriteToALostPeerIsNotCountedAsWritten) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(channel_.SendPacket(Bytes("01")));
+  EXPECT_EQ(ModuleReads(1), Bytes("01"));
+  EXPECT_TRUE(mail_.Wait(Notification::kTxDone));
+  module_.Close();
+  ASSERT_TRUE(mail_.Wait(Notification::kPortLost));
+  ASSERT_TRUE(channel_.ClosePortLost());
+  ASSERT_TRUE(channel_.SendPacket(Bytes("02")));  // queued for the next open, not written
+  EXPECT_EQ(channel_.PacketsQueued(), 2u);
+  EXPECT_EQ(port_.PacketsWritten(), 1u);
+}
+
 TEST_F(UartPortTest, ReopenPausesAndKeepsWorking) {
   ASSERT_TRUE(Open());
   ASSERT_TRUE(Open());
