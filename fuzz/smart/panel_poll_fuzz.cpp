@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     clock.Advance(platform::Millis{1});
     if (app.ReceivePosition > 5 + smart::ReceivedPacket::kAreaSize && !app.TransparentMode)
       std::abort();
-    if (app.links[2].at.count > smart::AtReceiveBuffer::kSize) std::abort();
+    if (app.links[2].at.count > smart::kAtReceiveBufferSize) std::abort();
     if (app.inquiry.device_count > smart::InquiryList::kCapacity) std::abort();
     if (app.bridge_pending > smart::PanelApp::kBridgeBufferSize) std::abort();
   }
