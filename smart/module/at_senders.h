@@ -18,13 +18,14 @@ inline constexpr std::string_view kHeadsetButton = "200";
 /// The two decimal digits of a level 0 to 99, tens first.
 std::array<char, 2> LevelDigits(uint8_t level);
 
-bool SendOk(PanelApp& app, uint8_t port);                     // "\r\nOK\r\n"
-bool SendError(PanelApp& app, uint8_t port);                  // "\r\nERROR\r\n"
-bool SendRing(PanelApp& app, uint8_t port);                   // "\r\nRING\r\n"
+bool SendOk(PanelApp& app, uint8_t port);                             // "\r\nOK\r\n"
+bool SendError(PanelApp& app, uint8_t port);                          // "\r\nERROR\r\n"
+bool SendRing(PanelApp& app, uint8_t port);                           // "\r\nRING\r\n"
 bool SendKeypad(PanelApp& app, uint8_t port, std::string_view text);  // "AT+CKPD=" text "\r"
-bool SendMicGain(PanelApp& app, uint8_t port);                // "AT+VGM=" the microphone gain "\r"
-bool SendSpeakerGain(PanelApp& app, uint8_t port);            // "AT+VGS=" the speaker volume "\r"
-bool SendMicIndication(PanelApp& app, uint8_t port, std::array<char, 2> digits);  // "\r\n+VGM=dd\r\n"
+bool SendMicGain(PanelApp& app, uint8_t port);      // "AT+VGM=" the microphone gain "\r"
+bool SendSpeakerGain(PanelApp& app, uint8_t port);  // "AT+VGS=" the speaker volume "\r"
+bool SendMicIndication(PanelApp& app, uint8_t port,
+                       std::array<char, 2> digits);  // "\r\n+VGM=dd\r\n"
 bool SendSpeakerIndication(PanelApp& app, uint8_t port,
                            std::array<char, 2> digits);  // "\r\n+VGS:dd\r\n"
 

@@ -19,7 +19,8 @@ std::optional<std::array<uint8_t, 4>> ServiceRecordHandle(const ReceivedPacket& 
                                                           uint16_t firmware_version);
 
 /// The RFCOMM channel of an SDAP_ATTRIBUTE_REQUEST confirm: the last byte of the attribute value,
-/// p[2 + L] with L = p[1] + 256 x p[2]. Nullopt for an empty value or a confirm that ends before it.
+/// p[2 + L] with L = p[1] + 256 x p[2]. Nullopt for an empty value or a confirm that ends before
+/// it.
 std::optional<uint8_t> RfcommChannel(const ReceivedPacket& packet);
 
 }  // namespace tarvo::smart

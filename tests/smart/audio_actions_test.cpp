@@ -87,9 +87,15 @@ INSTANTIATE_TEST_SUITE_P(
                   SppData(4, "AT+VGM=07\r")},
         SenderRow{"speaker-gain", [](PanelApp& a) { SendSpeakerGain(a, 4); },
                   SppData(4, "AT+VGS=15\r")},
-        SenderRow{"microphone-report", [](PanelApp& a) { SendMicIndication(a, 3, {'0', '9'}); },
+        SenderRow{"microphone-report",
+                  [](PanelApp& a) {
+                    SendMicIndication(a, 3, {'0', '9'});
+                  },
                   SppData(3, "\r\n+VGM=09\r\n")},
-        SenderRow{"speaker-report", [](PanelApp& a) { SendSpeakerIndication(a, 3, {'1', '2'}); },
+        SenderRow{"speaker-report",
+                  [](PanelApp& a) {
+                    SendSpeakerIndication(a, 3, {'1', '2'});
+                  },
                   SppData(3, "\r\n+VGS:12\r\n")}),
     [](const auto& row) { return Name(row.param.name); });
 
@@ -127,75 +133,74 @@ constexpr auto kSpeaker = AudioLevel::kSpeaker;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LevelButtonTest,
-    ::testing::Values(
-        LevelRow{"gateway-mic-up-at-15-sends-15",
-                 false,
-                 kMic,
-                 +1,
-                 15,
-                 15,
-                 "TX: Set Mute to 15",
-                 {{+Opcode::SPP_SEND_DATA, SppData(3, "\r\n+VGM=15\r\n")}}},
-        LevelRow{"gateway-mic-down",
-                 false,
-                 kMic,
-                 -1,
-                 10,
-                 9,
-                 "TX: Set Mute to 09",
-                 {{+Opcode::SPP_SEND_DATA, SppData(3, "\r\n+VGM=09\r\n")}}},
-        LevelRow{"gateway-speaker-up-shows-08",
-                 false,
-                 kSpeaker,
-                 +1,
-                 7,
-                 8,
-                 "TX: Set Volume to 08",
-                 {{+Opcode::SPP_SEND_DATA, SppData(3, "\r\n+VGS:08\r\n")}}},
-        LevelRow{"gateway-speaker-down-at-0-sends-0",
-                 false,
-                 kSpeaker,
-                 -1,
-                 0,
-                 0,
-                 "TX: Set Volume to 00",
-                 {{+Opcode::SPP_SEND_DATA, SppData(3, "\r\n+VGS:00\r\n")}}},
-        LevelRow{"headset-mic-up-at-15-sends-15",
-                 true,
-                 kMic,
-                 +1,
-                 15,
-                 15,
-                 "TX: Set Mute to 15",
-                 {{+Opcode::SPP_SEND_DATA, SppData(4, "AT+VGM=15\r")},
-                  {+Opcode::GAP_MUTE_MIC, {0x01}}}},
-        LevelRow{"headset-mic-down-to-0-mutes",
-                 true,
-                 kMic,
-                 -1,
-                 1,
-                 0,
-                 "TX: Set Mute to 00",
-                 {{+Opcode::SPP_SEND_DATA, SppData(4, "AT+VGM=00\r")},
-                  {+Opcode::GAP_MUTE_MIC, {0x00}}}},
-        LevelRow{"headset-speaker-down-at-0-sends-0",
-                 true,
-                 kSpeaker,
-                 -1,
-                 0,
-                 0,
-                 "TX: Set Volume to 00",
-                 {{+Opcode::SPP_SEND_DATA, SppData(4, "AT+VGS=00\r")},
-                  {+Opcode::GAP_SET_VOLUME, {0x00}}}},
-        LevelRow{"headset-speaker-up-to-15",
-                 true,
-                 kSpeaker,
-                 +1,
-                 14,
-                 15,
-                 "TX: Set Volume to 15",
-                 {{+Opcode::SPP_SEND_DATA, SppData(4, "AT+VGS=15\r")},
-                  {+Opcode::GAP_SET_VOLUME, {0xFF}}}}),
+    ::testing::Values(LevelRow{"gateway-mic-up-at-15-sends-15",
+                               false,
+                               kMic,
+                               +1,
+                               15,
+                               15,
+                               "TX: Set Mute to 15",
+                               {{+Opcode::SPP_SEND_DATA, SppData(3, "\r\n+VGM=15\r\n")}}},
+                      LevelRow{"gateway-mic-down",
+                               false,
+                               kMic,
+                               -1,
+                               10,
+                               9,
+                               "TX: Set Mute to 09",
+                               {{+Opcode::SPP_SEND_DATA, SppData(3, "\r\n+VGM=09\r\n")}}},
+                      LevelRow{"gateway-speaker-up-shows-08",
+                               false,
+                               kSpeaker,
+                               +1,
+                               7,
+                               8,
+                               "TX: Set Volume to 08",
+                               {{+Opcode::SPP_SEND_DATA, SppData(3, "\r\n+VGS:08\r\n")}}},
+                      LevelRow{"gateway-speaker-down-at-0-sends-0",
+                               false,
+                               kSpeaker,
+                               -1,
+                               0,
+                               0,
+                               "TX: Set Volume to 00",
+                               {{+Opcode::SPP_SEND_DATA, SppData(3, "\r\n+VGS:00\r\n")}}},
+                      LevelRow{"headset-mic-up-at-15-sends-15",
+                               true,
+                               kMic,
+                               +1,
+                               15,
+                               15,
+                               "TX: Set Mute to 15",
+                               {{+Opcode::SPP_SEND_DATA, SppData(4, "AT+VGM=15\r")},
+                                {+Opcode::GAP_MUTE_MIC, {0x01}}}},
+                      LevelRow{"headset-mic-down-to-0-mutes",
+                               true,
+                               kMic,
+                               -1,
+                               1,
+                               0,
+                               "TX: Set Mute to 00",
+                               {{+Opcode::SPP_SEND_DATA, SppData(4, "AT+VGM=00\r")},
+                                {+Opcode::GAP_MUTE_MIC, {0x00}}}},
+                      LevelRow{"headset-speaker-down-at-0-sends-0",
+                               true,
+                               kSpeaker,
+                               -1,
+                               0,
+                               0,
+                               "TX: Set Volume to 00",
+                               {{+Opcode::SPP_SEND_DATA, SppData(4, "AT+VGS=00\r")},
+                                {+Opcode::GAP_SET_VOLUME, {0x00}}}},
+                      LevelRow{"headset-speaker-up-to-15",
+                               true,
+                               kSpeaker,
+                               +1,
+                               14,
+                               15,
+                               "TX: Set Volume to 15",
+                               {{+Opcode::SPP_SEND_DATA, SppData(4, "AT+VGS=15\r")},
+                                {+Opcode::GAP_SET_VOLUME, {0xFF}}}}),
     [](const auto& row) { return Name(row.param.name); });
 
 TEST_F(AudioActionsTest, StartPairingNeedsADeviceOfTheInquiryList) {
@@ -213,8 +218,8 @@ TEST_F(AudioActionsTest, StartPairingNeedsADeviceOfTheInquiryList) {
   EXPECT_FALSE(app.use_stored_device);
   EXPECT_EQ(app.ag_state, 1);
   EXPECT_EQ(app.links[2].address, kDevice);
-  EXPECT_EQ(Requests(), (std::vector<Request>{
-                            {+Opcode::SDAP_CONNECT, {0x13, 0x71, 0xDA, 0x7D, 0x1A, 0x00}}}));
+  EXPECT_EQ(Requests(),
+            (std::vector<Request>{{+Opcode::SDAP_CONNECT, {0x13, 0x71, 0xDA, 0x7D, 0x1A, 0x00}}}));
 }
 
 TEST_F(AudioActionsTest, YesCallsTheStoredHeadset) {
@@ -260,10 +265,9 @@ TEST_F(AudioActionsTest, AudioTransferOpensOrClosesTheAudioLink) {
   AudioTransfer(app);
   app.sco_active = true;
   AudioTransfer(app);
-  EXPECT_EQ(Requests(),
-            (std::vector<Request>{
-                {+Opcode::GAP_ESTABLISH_SCO_LINK, {0x13, 0x71, 0xDA, 0x7D, 0x1A, 0x00, 0x80, 0x00}},
-                {+Opcode::GAP_RELEASE_SCO_LINK, {}}}));
+  EXPECT_EQ(Requests(), (std::vector<Request>{{+Opcode::GAP_ESTABLISH_SCO_LINK,
+                                               {0x13, 0x71, 0xDA, 0x7D, 0x1A, 0x00, 0x80, 0x00}},
+                                              {+Opcode::GAP_RELEASE_SCO_LINK, {}}}));
 }
 
 struct HookRow {
@@ -289,19 +293,18 @@ TEST_P(HookTest, PressesTheButtonOrConnects) {
 
 const Request kPress{+Opcode::SPP_SEND_DATA, SppData(4, "AT+CKPD=200\r")};
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, HookTest,
-    ::testing::Values(
-        HookRow{"nothing-stored", 0, 0, 0, {}, {kNoGateway}},
-        HookRow{"stored-gateway",
-                0,
-                0xFF,
-                1,
-                {{+Opcode::SDAP_CONNECT, {0x13, 0x71, 0xDA, 0x7D, 0x1A, 0x00}}},
-                {}},
-        HookRow{"connected", 20, 0, 20, {kPress}, {}},
-        HookRow{"ringing-answers", 21, 7, 22, {kPress}, {}}),
-    [](const auto& row) { return Name(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, HookTest,
+                         ::testing::Values(HookRow{"nothing-stored", 0, 0, 0, {}, {kNoGateway}},
+                                           HookRow{"stored-gateway",
+                                                   0,
+                                                   0xFF,
+                                                   1,
+                                                   {{+Opcode::SDAP_CONNECT,
+                                                     {0x13, 0x71, 0xDA, 0x7D, 0x1A, 0x00}}},
+                                                   {}},
+                                           HookRow{"connected", 20, 0, 20, {kPress}, {}},
+                                           HookRow{"ringing-answers", 21, 7, 22, {kPress}, {}}),
+                         [](const auto& row) { return Name(row.param.name); });
 
 struct PairingModeRow {
   std::string name;
@@ -322,8 +325,7 @@ TEST_P(PairingModeTest, ScanModeByFirmwareAndTheNextAclStoresTheGateway) {
   EXPECT_EQ(Requests(), (std::vector<Request>{{+Opcode::GAP_SET_SCANMODE, {row.both, row.both}}}));
   Lines();
 
-  Module(proto::PacketType::kIndication, Opcode::GAP_ACL_ESTABLISHED,
-         Hex("13 71 DA 7D 1A 00 00"));
+  Module(proto::PacketType::kIndication, Opcode::GAP_ACL_ESTABLISHED, Hex("13 71 DA 7D 1A 00 00"));
   app.PollCycle(PanelApp::kPollTimer);
   if (!row.on) {
     EXPECT_TRUE(Requests().empty());

@@ -47,9 +47,8 @@ uint8_t AtRemote::OnData(sim::RemoteLink&, std::span<const uint8_t> bytes) {
 AudioFixture::AudioFixture() {
   registry.Add("at-remote",
                [this](const nlohmann::json&) { return std::make_unique<AtRemote>(remote); });
-  registry.Add("sink", [](const nlohmann::json& config) {
-    return sim::DefaultBehaviours().Create(config);
-  });
+  registry.Add(
+      "sink", [](const nlohmann::json& config) { return sim::DefaultBehaviours().Create(config); });
 }
 
 void AudioFixture::Start(int ports_to_open) {

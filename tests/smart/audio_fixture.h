@@ -57,7 +57,9 @@ class AudioFixture : public PanelFixture {
   /// Polls (1 ms steps) until `done` or `ms` have passed.
   bool RunUntil(const std::function<bool()>& done, int ms = 10000);
   /// Polls for `ms` milliseconds.
-  void Run(int ms) { RunUntil([] { return false; }, ms); }
+  void Run(int ms) {
+    RunUntil([] { return false; }, ms);
+  }
   /// The remote device sends `text` over its open link.
   void RemoteSays(const std::string& text);
   /// A rule of the model's fault injector ("status SPP_SEND_DATA 0x1F 1").
