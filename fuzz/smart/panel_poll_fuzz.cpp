@@ -9,6 +9,7 @@
 #include "platform/fakes/fake_clock.h"
 #include "platform/fakes/fake_user_dialogs.h"
 #include "platform/memory_line.h"
+#include "smart/module/audio_levels.h"
 #include "smart/module/panel_app.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -50,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     clock.Advance(platform::Millis{1});
     if (app.ReceivePosition > 5 + smart::ReceivedPacket::kAreaSize && !app.TransparentMode)
       std::abort();
-    if (app.links[2].at.count > smart::AtReceiveBuffer::kSize) std::abort();
+    if (app.links[2].at.count > smart::kAtReceiveBufferSize) std::abort();
+    if (app.links[3].at.count > smart::kAtReceiveBufferSize) std::abort();
+    if (app.speaker_volume > smart::kMaxAudioLevel || app.mic_gain > smart::kMaxAudioLevel)
+      std::abort();
     if (app.inquiry.device_count > smart::InquiryList::kCapacity) std::abort();
     if (app.bridge_pending > smart::PanelApp::kBridgeBufferSize) std::abort();
   }

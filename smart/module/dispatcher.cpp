@@ -7,9 +7,10 @@
 
 #include "proto/opcodes.h"
 #include "smart/module/address_text.h"
-#include "smart/module/audio_machines.h"
+#include "smart/module/audio_gateway.h"
 #include "smart/module/dial_up_bridge.h"
 #include "smart/module/file_transfer_steps.h"
+#include "smart/module/headset.h"
 #include "smart/module/inquiry_step.h"
 #include "smart/module/panel_app.h"
 #include "smart/module/setup_machine.h"
@@ -89,6 +90,8 @@ void LinkReleased(PanelApp& app, const ReceivedPacket& p) {
   const auto port = p.P(1);
   if (!port) return;
   SetPortOpen(app, port, false);
+  // AT text left over from an ended link must not be answered on the next one.
+  if (*port == 3 || *port == 4) app.links[*port - 1].at.count = 0;
   if (*port == 1) app.spp_state = 0;
   if (*port == 2) CloseBridge(app);
 }
@@ -103,8 +106,8 @@ std::string IncomingData(PanelApp& app, const ReceivedPacket& p) {
       if (c != '\r' && c != '\n') line.push_back(static_cast<char>(c));
     }
   }
-  if (port == 3) app.links[2].at.Append(data);
-  if (port == 4) app.links[3].at.Append(data);
+  if (port == 3) AppendAtData(app.links[2].at, data);
+  if (port == 4) AppendAtData(app.links[3].at, data);
   return line;
 }
 
@@ -140,6 +143,8 @@ void VeldaReady(PanelApp& app, const ReceivedPacket& p, std::string& line) {
   app.ports_changed = true;
   app.port_open.fill(false);
   app.spp_state = app.dun_state = app.ag_state = app.hs_state = 0;
+  app.links[2].at.count = 0;
+  app.links[3].at.count = 0;
   app.acl_count = 0;
   app.acl_changed = true;
   app.module_ready = true;

@@ -18,20 +18,31 @@ std::size_t AssembleFrame(CSerialPort& port, ReceivedPacket& packet, uint32_t& p
     }
     position = packet.hunt == proto::kStartByte ? 1 : 0;
   }
-  if (position == 1 && n > 4) {
+  // The header is taken as far as it has arrived: a start byte followed by fewer than five bytes
+  // must not leave them queued, or the poll would wait on them for ever.
+  if (position >= 1 && position <= 5 && n > 0) {
     std::array<uint8_t, 5> header{};
-    const std::size_t got = port.Read(header.data(), header.size());
+    const std::size_t want = std::min<std::size_t>(n, 6 - position);
+    const std::size_t got = port.Read(header.data(), want);
     n -= got;
-    if (got != header.size()) {
+    for (std::size_t i = 0; i < got; ++i, ++position) {
+      switch (position) {
+        case 1: packet.type = header[i]; break;
+        case 2: packet.opcode = header[i]; break;
+        case 3: packet.length = header[i]; break;
+        case 4: packet.length = static_cast<uint16_t>(packet.length | (header[i] << 8)); break;
+        default: packet.checksum = header[i]; break;
+      }
+    }
+    if (got != want) {
       position = 0;
       return 0;
     }
-    packet.type = header[0];
-    packet.opcode = header[1];
-    packet.length = static_cast<uint16_t>(header[2] | (header[3] << 8));
-    packet.checksum = header[4];
-    const bool valid = packet.checksum == proto::FrameChecksum(header[0], header[1], packet.length);
-    position = valid && packet.length <= ReceivedPacket::kMaxLength ? 6 : 0;
+    if (position == 6) {
+      const bool valid =
+          packet.checksum == proto::FrameChecksum(packet.type, packet.opcode, packet.length);
+      position = valid && packet.length <= ReceivedPacket::kMaxLength ? 6 : 0;
+    }
   }
   const uint32_t end = uint32_t{packet.length} + 7;
   if (position > 5 && position < end) {

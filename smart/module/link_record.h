@@ -5,26 +5,19 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 #include "proto/bd_address.h"
+#include "smart/module/at_line_parser.h"
 
 namespace tarvo::smart {
-
-/// Received AT text waiting for the AT layer. Data arriving while it is full is dropped.
-struct AtReceiveBuffer {
-  static constexpr std::size_t kSize = 1000;
-  std::array<uint8_t, kSize> data{};
-  uint16_t count = 0;
-
-  /// Appends what fits; returns how many bytes were taken.
-  std::size_t Append(std::span<const uint8_t> bytes);
-};
 
 struct LinkRecord {
   proto::BdAddress address{};
   uint8_t remote_port = 0;
   uint8_t sco_parameter = 0;
+  /// The remote audio service's record handle, found by the audio machines' service search.
+  std::array<uint8_t, 4> service_handle{};
+  /// Received AT text waiting for the AT layer; AppendAtData never stores past its end.
   AtReceiveBuffer at;
 };
 

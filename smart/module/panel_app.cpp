@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "smart/module/audio_refresh.h"
 #include "smart/module/command_builders.h"
 #include "smart/module/data_senders.h"
 #include "smart/module/dial_up_bridge.h"
@@ -141,6 +142,7 @@ void PanelApp::PollCycle(int timer) {
 void PanelApp::Refresh() {
   AdvanceFileTransfer(*this);
   DialUpBridgeOnPoll(*this);
+  RefreshAudio(*this);
   if (view) view->RefreshPanel();
 }
 

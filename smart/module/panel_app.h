@@ -108,7 +108,7 @@ class PanelApp {
   uint8_t hs_state = 0;   // local port 4, headset
   bool has_eeprom = true;
   bool dial_up_service = false;
-  bool awaiting_gateway = false;
+  bool awaiting_gateway = false;  // the "Pairing Mode" box: the next ACL link stores the gateway
   platform::Millis acl_start{0};
   int64_t acl_sum_ms = 0;
   int64_t acl_count_measured = 0;
@@ -129,8 +129,8 @@ class PanelApp {
   uint8_t scan_connectable = 0x01;
   uint8_t scan_discoverable = 0x01;
   std::array<uint8_t, 3> inquiry_params{10, 32, 0};
-  uint8_t speaker_volume = 8;
-  uint8_t mic_gain = 1;
+  uint8_t speaker_volume = 8;  // 0 to 15, shared by the audio gateway and the headset
+  uint8_t mic_gain = 1;        // 0 to 15
   uint16_t default_audio_config = 0x0200;
   std::array<bool, 4> service_enabled{true, true, true, true};  // SPP, DUN GW, Voice GW, Headset
 
@@ -146,6 +146,13 @@ class PanelApp {
   uint32_t PatchPacketIndex = 0;
   std::vector<std::vector<uint8_t>> PatchPackets;
   bool PatchLoaded() const { return !PatchPackets.empty() && !PatchPackets[0].empty(); }
+
+  // --- the AT layer (audio gateway on port 3, headset on port 4) ---
+  bool use_stored_device = false;  // the "use stored device" box: "YES" calls link record 2
+  uint8_t hs_retries = 0;          // the headset's resends after status 0x1E
+  /// The last RING sent or heard; it also paces the headset LED's blinking.
+  platform::Millis ring_time{0};
+  bool headset_led_lit = false;  // "HSLED" while the headset rings
 
   /// The file transfer's current chunk: what a raw transparent send writes while a transfer runs.
   std::vector<uint8_t> transfer_chunk;

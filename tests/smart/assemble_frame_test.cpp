@@ -33,7 +33,6 @@ TEST_P(AssembleFrameTest, DeliversExactlyTheValidPackets) {
         packet.complete = false;
       }
       if (n == 0) n = port.BytesWaiting().bytes;
-      if (n > 0 && n < 5 && position == 1) break;  // a short header waits for the next poll
     }
   }
   EXPECT_EQ(got, GetParam().payloads);
@@ -62,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         AssemblyRow{"noise-before-stx", {Hex("FF 00 13 02 43 03 01 00 47 00 03")}, {Hex("00")}},
         AssemblyRow{"zero-length", {Hex("02 69 25 00 00 8E 03")}, {{}}},
         AssemblyRow{"split-in-header", {Hex("02 43 03"), Hex("01 00 47 00 03")}, {Hex("00")}},
-        AssemblyRow{"stx-alone-waits", {Hex("02 43 03 01")}, {}, 1},
+        AssemblyRow{"header-part-taken-and-kept", {Hex("02 43 03 01")}, {}, 4},
         AssemblyRow{"split-in-payload",
                     {Hex("02 43 03 03 00 49 00"), Hex("41"), Hex("42 03")},
                     {Hex("00 41 42")}},
@@ -82,6 +81,21 @@ INSTANTIATE_TEST_SUITE_P(
                     }()},
                     {std::vector<uint8_t>(339, 0x55)}}),
     Name);
+
+// The poll ends while a header is only partly in; the packet is dispatched once the rest comes.
+TEST_F(PanelFixture, PollReturnsOnAPartialHeaderAndDispatchesWhenTheRestArrives) {
+  ConnectQuiet();
+  app.CurrentOperation = 0;
+  const auto frame = Hex("02 43 1A 01 00 5E 00 03");  // RESTORE_FACTORY_SETTINGS confirm
+  for (std::size_t cut = 1; cut < 6; ++cut) {
+    line.module().Write(frame.data(), cut);
+    app.PollCycle(PanelApp::kPollTimer);
+    EXPECT_TRUE(Lines().empty());
+    line.module().Write(frame.data() + cut, frame.size() - cut);
+    app.PollCycle(PanelApp::kPollTimer);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"Restore Factory Settings, 0x00"}) << cut;
+  }
+}
 
 }  // namespace
 }  // namespace tarvo::smart::testing

@@ -172,17 +172,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     [](const PanelApp& a) { EXPECT_EQ(a.acl_count, 0); }},
-        DispatchRow{"acl-headset-pairing",
-                    I,
-                    Opcode::GAP_ACL_ESTABLISHED,
-                    "01 02 03 04 05 06 00",
-                    {"ACL Established, Status:00, 06:05:04:03:02:01, Time: 0ms, Av: 0ms"},
-                    [](PanelApp& a) { a.awaiting_gateway = true; },
-                    [](const PanelApp& a) {
-                      EXPECT_EQ(a.hs_state, 40);
-                      EXPECT_EQ(a.links[3].remote_port, 0xFF);
-                      EXPECT_FALSE(a.awaiting_gateway);
-                    }},
+        DispatchRow{
+            "acl-headset-pairing",
+            I,
+            Opcode::GAP_ACL_ESTABLISHED,
+            "01 02 03 04 05 06 00",
+            // The poll's refresh then leaves pairing mode (state 40 back to 0).
+            {"ACL Established, Status:00, 06:05:04:03:02:01, Time: 0ms, Av: 0ms",
+             "Scan Mode Set, Connectable:81, Discoverable:00"},
+            [](PanelApp& a) { a.awaiting_gateway = true; },
+            [](const PanelApp& a) {
+              EXPECT_EQ(a.hs_state, 0);
+              EXPECT_EQ(a.links[3].address, (proto::BdAddress{0x01, 0x02, 0x03, 0x04, 0x05, 0x06}));
+              EXPECT_EQ(a.links[3].remote_port, 0xFF);
+              EXPECT_FALSE(a.awaiting_gateway);
+            }},
         DispatchRow{"transparent-set",
                     C,
                     Opcode::SPP_TRANSPARENT_MODE,

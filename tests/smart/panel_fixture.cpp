@@ -71,10 +71,10 @@ std::vector<SentFrame> PanelFixture::Sent() {
 }
 
 SimOnLine::SimOnLine(platform::MemoryLine::End& end, sim::Scenario scenario,
-                     platform::FakeClock& clock)
+                     platform::FakeClock& clock, const sim::BehaviourRegistry& behaviours)
     : end_(end),
       module_(std::make_unique<sim::Module>(std::move(scenario.module), std::move(scenario.devices),
-                                            sim::DefaultBehaviours(), clock, clock, *this)) {
+                                            behaviours, clock, clock, *this)) {
   end_.OnArrival([this] { Pump(); });
 }
 

@@ -13,6 +13,7 @@
 #include "platform/fakes/fake_user_dialogs.h"
 #include "platform/memory_line.h"
 #include "proto/opcodes.h"
+#include "sim/remotes/behaviour_registry.h"
 #include "sim/model/module.h"
 #include "sim/scenario/scenario.h"
 #include "smart/module/panel_app.h"
@@ -58,7 +59,9 @@ class PanelFixture : public ::testing::Test {
 /// once, breaks included, and the model's output lands on the panel's end.
 class SimOnLine final : public sim::ModuleOutput {
  public:
-  SimOnLine(platform::MemoryLine::End& end, sim::Scenario scenario, platform::FakeClock& clock);
+  /// `behaviours` must outlive this object (the default registry does).
+  SimOnLine(platform::MemoryLine::End& end, sim::Scenario scenario, platform::FakeClock& clock,
+            const sim::BehaviourRegistry& behaviours = sim::DefaultBehaviours());
   sim::Module& module() { return *module_; }
   void Write(std::span<const uint8_t> bytes) override;
   void Break() override;

@@ -1,9 +1,0 @@
-#include "smart/module/audio_machines.h"
-
-namespace tarvo::smart {
-
-void RunAudioGateway(PanelApp&) {}
-
-void RunHeadset(PanelApp&) {}
-
-}  // namespace tarvo::smart
