@@ -68,7 +68,7 @@ ConfigLoadPlan LoadConfig(platform::UserDialogs& dialogs, const ConfigLoadContex
   }
   if (context.firmware_version == 0) plan.steps.push_back(ConfigLoadStep::kSendReset);
 
-  const auto path = dialogs.OpenFileName("Load Config", kConfigFilter, kConfigExtension);
+  const auto path = dialogs.OpenFileName("Load Config", kConfigFilter, kConfigExtension, "");
   if (!path) return plan;
   std::vector<uint8_t> bytes;
   switch (ReadWholeFile(*path, bytes)) {
