@@ -8,12 +8,15 @@
 #include <thread>
 #include <vector>
 
-#include "vezazodir/gui/qt_clipboard.h"
-#include "vezazodir/gui/qt_timer_factory.h"
-#include "vezazodir/gui/qt_user_dialogs.h"
+#include "qtplatform/qt_clipboard.h"
+#include "qtplatform/qt_timer_factory.h"
+#include "qtplatform/qt_user_dialogs.h"
 #include "vezazodir/gui/uart_notification_poster.h"
 
 namespace tarvo::vezazodir {
+using qtplatform::QtClipboard;
+using qtplatform::QtFileFilter;
+using qtplatform::QtTimerFactory;
 
 class QtAdaptersTest : public QObject {
   Q_OBJECT

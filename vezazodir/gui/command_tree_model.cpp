@@ -4,10 +4,12 @@
 #include <QIODevice>
 #include <QMimeData>
 
+#include "qtplatform/qt_text.h"
 #include "vezazodir/gui/item_icons.h"
-#include "vezazodir/gui/qt_text.h"
 
 namespace tarvo::vezazodir {
+
+using qtplatform::FromUtf8;
 namespace {
 
 // A drag carries the model's and the item's addresses; they are only ever compared with the items

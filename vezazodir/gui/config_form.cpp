@@ -11,9 +11,12 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "vezazodir/gui/qt_text.h"
+#include "qtplatform/qt_text.h"
 
 namespace tarvo::vezazodir {
+
+using qtplatform::FromUtf8;
+using qtplatform::ToUtf8;
 namespace {
 
 QGroupBox* Group(const QString& title, std::initializer_list<QWidget*> controls, QWidget* parent) {

@@ -5,10 +5,12 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "qtplatform/qt_text.h"
 #include "vezazodir/defs/definition_listing.h"
-#include "vezazodir/gui/qt_text.h"
 
 namespace tarvo::vezazodir {
+
+using qtplatform::FromUtf8;
 
 TDefinitionForm::TDefinitionForm(const DefinitionSet& set, platform::UserDialogs& dialogs,
                                  QWidget* parent)

@@ -10,10 +10,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "vezazodir/gui/qt_text.h"
+#include "qtplatform/qt_text.h"
 #include "vezazodir/gui/tool_widgets.h"
 
 namespace tarvo::vezazodir {
+
+using qtplatform::FromUtf8;
 namespace {
 
 constexpr int kDesignHeight = 460;

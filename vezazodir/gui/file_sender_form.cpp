@@ -6,9 +6,11 @@
 #include <QVBoxLayout>
 #include <limits>
 
-#include "vezazodir/gui/qt_text.h"
+#include "qtplatform/qt_text.h"
 
 namespace tarvo::vezazodir {
+
+using qtplatform::FromUtf8;
 namespace {
 
 constexpr int kDesignWidth = 300;

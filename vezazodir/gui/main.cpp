@@ -6,10 +6,10 @@
 #include <iostream>
 
 #include "platform/clock.h"
-#include "vezazodir/gui/guarded_application.h"
+#include "qtplatform/guarded_application.h"
+#include "qtplatform/qt_clipboard.h"
+#include "qtplatform/qt_user_dialogs.h"
 #include "vezazodir/gui/main_form.h"
-#include "vezazodir/gui/qt_clipboard.h"
-#include "vezazodir/gui/qt_user_dialogs.h"
 #include "vezazodir/gui/scripted_session.h"
 #include "vezazodir/main/program_version.h"
 #include "vezazodir/main/workbench_settings.h"
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
                "(start-up timing)");
   CLI11_PARSE(cli, argc, argv);
 
-  vz::GuardedApplication app(argc, argv);
+  tarvo::qtplatform::GuardedApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TarvoVezazodir"));
   QApplication::setApplicationVersion(QString::fromStdString(version));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/vezazodir/tarvo-vezazodir.png")));
@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
   if (!defs.empty()) options.definitions_folder = defs;
   options.version = vz::ProgramVersion();
 
-  vz::QtUserDialogs dialogs;
-  vz::QtClipboard clipboard;
+  tarvo::qtplatform::QtUserDialogs dialogs;
+  tarvo::qtplatform::QtClipboard clipboard;
   vz::TMainForm form(std::move(options), dialogs, clipboard, tarvo::platform::SystemClock());
   dialogs.SetParent(&form);
   if (!form.Start()) return 1;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "proto/opcodes.h"
+#include "qtplatform/qt_text.h"
 #include "vezazodir/gui/about_box.h"
 #include "vezazodir/gui/command_tree_view.h"
 #include "vezazodir/gui/config_form.h"
@@ -17,7 +18,6 @@
 #include "vezazodir/gui/eeprom_form.h"
 #include "vezazodir/gui/file_sender_form.h"
 #include "vezazodir/gui/patch_form.h"
-#include "vezazodir/gui/qt_text.h"
 #include "vezazodir/gui/sdp_wizard_form.h"
 #include "vezazodir/gui/send_string_box.h"
 #include "vezazodir/gui/traffic_log_view.h"
@@ -25,6 +25,8 @@
 #include "vezazodir/main/program_version.h"
 
 namespace tarvo::vezazodir {
+
+using qtplatform::FromUtf8;
 namespace {
 
 constexpr int kDirectoryWidth = 257;

@@ -9,8 +9,8 @@
 
 #include "platform/clock.h"
 #include "platform/user_dialogs.h"
+#include "qtplatform/qt_timer_factory.h"
 #include "vezazodir/gui/deferred_messages.h"
-#include "vezazodir/gui/qt_timer_factory.h"
 #include "vezazodir/main/workbench_app.h"
 
 class QAction;
@@ -81,7 +81,7 @@ class TMainForm final : public QMainWindow, private WorkbenchWindow {
   TConfigForm* config_ = nullptr;
   TAboutBox* about_ = nullptr;
   QLabel* status_ = nullptr;
-  QtTimerFactory timers_;
+  qtplatform::QtTimerFactory timers_;
   TPatchForm* patch_ = nullptr;
   TEepromForm* eeprom_ = nullptr;
   TFileSenderForm* sender_ = nullptr;

@@ -10,11 +10,14 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
+#include "qtplatform/qt_text.h"
 #include "vezazodir/gui/deferred_messages.h"
 #include "vezazodir/gui/packet_editor_model.h"
-#include "vezazodir/gui/qt_text.h"
 
 namespace tarvo::vezazodir {
+
+using qtplatform::FromUtf8;
+using qtplatform::ToUtf8;
 namespace {
 
 bool IsPasteKey(const QKeyEvent& event) {

@@ -1,8 +1,10 @@
 #include "vezazodir/gui/packet_editor_model.h"
 
-#include "vezazodir/gui/qt_text.h"
+#include "qtplatform/qt_text.h"
 
 namespace tarvo::vezazodir {
+
+using qtplatform::FromUtf8;
 
 PacketEditorModel::PacketEditorModel(PacketEditor& editor, QObject* parent)
     : QAbstractTableModel(parent), editor_(editor) {

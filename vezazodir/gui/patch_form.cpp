@@ -6,10 +6,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "vezazodir/gui/qt_text.h"
+#include "qtplatform/qt_text.h"
 #include "vezazodir/gui/tool_widgets.h"
 
 namespace tarvo::vezazodir {
+
+using qtplatform::FromUtf8;
 namespace {
 
 constexpr int kDesignWidth = 560;

@@ -1,10 +1,6 @@
 #include "vezazodir/gui/scripted_session.h"
 
-#include <QApplication>
-#include <QEvent>
-#include <QImage>
 #include <QTimer>
-#include <chrono>
 #include <cstdio>
 
 #include "vezazodir/gui/command_tree_model.h"
@@ -14,32 +10,22 @@
 namespace tarvo::vezazodir {
 
 ScriptedSession::ScriptedSession(TMainForm& form, ScriptOptions options)
-    : QObject(&form), form_(form), options_(std::move(options)) {
-  if (options_.exit_when_shown) form_.installEventFilter(this);
-}
-
-bool ScriptedSession::eventFilter(QObject* watched, QEvent* event) {
-  // The first paint is when the user first sees the window.
-  if (watched == &form_ && event->type() == QEvent::Paint && !shown_reported_) {
-    shown_reported_ = true;
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    std::printf(
-        "shown %lld\n",
-        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-    std::fflush(stdout);
-    QTimer::singleShot(0, &form_, &QWidget::close);
-  }
-  return QObject::eventFilter(watched, event);
-}
+    : QObject(&form),
+      form_(form),
+      options_(std::move(options)),
+      window_script_(
+          new qtplatform::WindowScript(form, {.program = QStringLiteral("TarvoVezazodir"),
+                                              .screenshot = options_.screenshot,
+                                              .screenshot_delay_ms = options_.screenshot_delay_ms,
+                                              .exit_when_shown = options_.exit_when_shown,
+                                              .finish = {}})) {}
 
 void ScriptedSession::Run() {
   for (std::size_t i = 0; i < options_.send.size(); ++i) {
     QTimer::singleShot(static_cast<int>(i) * options_.send_interval_ms, this,
                        [this, i] { SendCommand(i); });
   }
-  if (!options_.screenshot.isEmpty()) {
-    QTimer::singleShot(options_.screenshot_delay_ms, this, &ScriptedSession::SaveScreenshot);
-  }
+  window_script_->Run();
 }
 
 void ScriptedSession::SendCommand(std::size_t which) {
@@ -55,17 +41,6 @@ void ScriptedSession::SendCommand(std::size_t which) {
   CommandTreeView& tree = form_.commandTree();
   tree.setCurrentIndex(tree.treeModel().IndexOf(item));
   directory.DoubleClick();
-}
-
-void ScriptedSession::SaveScreenshot() {
-  const QImage image = form_.grab().toImage();
-  if (!image.save(options_.screenshot)) {
-    std::fprintf(stderr, "TarvoVezazodir: could not write %s\n",
-                 options_.screenshot.toLocal8Bit().constData());
-    QApplication::exit(1);
-    return;
-  }
-  form_.close();
 }
 
 }  // namespace tarvo::vezazodir

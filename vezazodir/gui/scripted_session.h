@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "qtplatform/window_script.h"
 #include "vezazodir/main/command_tree.h"
 
 namespace tarvo::vezazodir {
@@ -31,16 +32,12 @@ class ScriptedSession final : public QObject {
   /// Call after the window was shown. The program's exit code is set through QApplication.
   void Run();
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void SendCommand(std::size_t which);
-  void SaveScreenshot();
 
   TMainForm& form_;
   ScriptOptions options_;
-  bool shown_reported_ = false;
+  qtplatform::WindowScript* window_script_;
 };
 
 }  // namespace tarvo::vezazodir

@@ -12,9 +12,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "vezazodir/gui/qt_text.h"
+#include "qtplatform/qt_text.h"
 
 namespace tarvo::vezazodir {
+
+using qtplatform::FromUtf8;
+using qtplatform::ToUtf8;
 namespace {
 
 QString FromLatin1(std::string_view text) {

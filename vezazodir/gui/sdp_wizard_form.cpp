@@ -8,9 +8,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "vezazodir/gui/qt_text.h"
+#include "qtplatform/qt_text.h"
 
 namespace tarvo::vezazodir {
+
+using qtplatform::FromUtf8;
 namespace {
 
 constexpr int kIntroMargin = 6;  // the text's margin inside its frame

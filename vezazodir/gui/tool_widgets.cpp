@@ -3,9 +3,11 @@
 #include <QPlainTextEdit>
 #include <QStringDecoder>
 
-#include "vezazodir/gui/qt_text.h"
+#include "qtplatform/qt_text.h"
 
 namespace tarvo::vezazodir {
+
+using qtplatform::FromUtf8;
 
 QFont FixedPitchFont(std::string_view family) {
   QFont font(FromUtf8(family));

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-#include "vezazodir/gui/qt_text.h"
+#include "qtplatform/qt_text.h"
 
 namespace tarvo::vezazodir {
+
+using qtplatform::FromUtf8;
 
 TrafficLogModel::TrafficLogModel(TrafficLog& log, QObject* parent)
     : QAbstractListModel(parent),

@@ -1,9 +1,9 @@
-#include "vezazodir/gui/guarded_application.h"
+#include "qtplatform/guarded_application.h"
 
 #include <QMessageBox>
 #include <exception>
 
-namespace tarvo::vezazodir {
+namespace tarvo::qtplatform {
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
   try {
@@ -16,4 +16,4 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
   return false;
 }
 
-}  // namespace tarvo::vezazodir
+}  // namespace tarvo::qtplatform

@@ -3,7 +3,7 @@
 
 #include "platform/user_dialogs.h"
 
-namespace tarvo::vezazodir {
+namespace tarvo::qtplatform {
 
 class QtClipboard final : public platform::Clipboard {
  public:
@@ -12,4 +12,4 @@ class QtClipboard final : public platform::Clipboard {
   void SetText(std::string_view text) override;
 };
 
-}  // namespace tarvo::vezazodir
+}  // namespace tarvo::qtplatform

@@ -1,11 +1,11 @@
-#include "vezazodir/gui/qt_clipboard.h"
+#include "qtplatform/qt_clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "vezazodir/gui/qt_text.h"
+#include "qtplatform/qt_text.h"
 
-namespace tarvo::vezazodir {
+namespace tarvo::qtplatform {
 
 std::string QtClipboard::Text() const {
   return ToUtf8(QGuiApplication::clipboard()->text());
@@ -15,4 +15,4 @@ void QtClipboard::SetText(std::string_view text) {
   QGuiApplication::clipboard()->setText(FromUtf8(text));
 }
 
-}  // namespace tarvo::vezazodir
+}  // namespace tarvo::qtplatform

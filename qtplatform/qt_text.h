@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvo::vezazodir {
+namespace tarvo::qtplatform {
 
 inline QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -15,4 +15,4 @@ inline std::string ToUtf8(const QString& text) {
   return text.toUtf8().toStdString();
 }
 
-}  // namespace tarvo::vezazodir
+}  // namespace tarvo::qtplatform

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-namespace tarvo::vezazodir {
+namespace tarvo::qtplatform {
 
 class GuardedApplication final : public QApplication {
  public:
@@ -12,4 +12,4 @@ class GuardedApplication final : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
-}  // namespace tarvo::vezazodir
+}  // namespace tarvo::qtplatform

@@ -11,7 +11,7 @@
 
 #include "platform/user_dialogs.h"
 
-namespace tarvo::vezazodir {
+namespace tarvo::qtplatform {
 
 /// "Command Directory|*.dir|All files (*.*)|*.*" as QFileDialog wants it:
 /// "Command Directory (*.dir);;All files (*)". A description that already names its patterns in
@@ -49,4 +49,4 @@ class QtUserDialogs final : public platform::UserDialogs {
   QPointer<QWidget> parent_;
 };
 
-}  // namespace tarvo::vezazodir
+}  // namespace tarvo::qtplatform

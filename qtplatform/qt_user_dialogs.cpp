@@ -1,4 +1,4 @@
-#include "vezazodir/gui/qt_user_dialogs.h"
+#include "qtplatform/qt_user_dialogs.h"
 
 #include <QApplication>
 #include <QFile>
@@ -7,9 +7,9 @@
 #include <QMessageBox>
 #include <QStringList>
 
-#include "vezazodir/gui/qt_text.h"
+#include "qtplatform/qt_text.h"
 
-namespace tarvo::vezazodir {
+namespace tarvo::qtplatform {
 namespace {
 
 QMessageBox::Icon BoxIcon(platform::MessageIcon icon) {
@@ -132,4 +132,4 @@ std::optional<std::string> QtUserDialogs::ChooseFile(bool save, std::string_view
   return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
 }
 
-}  // namespace tarvo::vezazodir
+}  // namespace tarvo::qtplatform

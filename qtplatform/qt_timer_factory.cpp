@@ -1,8 +1,8 @@
-#include "vezazodir/gui/qt_timer_factory.h"
+#include "qtplatform/qt_timer_factory.h"
 
 #include <QTimer>
 
-namespace tarvo::vezazodir {
+namespace tarvo::qtplatform {
 namespace {
 
 class QtTimer final : public platform::Timer {
@@ -33,4 +33,4 @@ std::unique_ptr<platform::Timer> QtTimerFactory::CreateTimer(std::function<void(
   return std::make_unique<QtTimer>(std::move(on_timeout));
 }
 
-}  // namespace tarvo::vezazodir
+}  // namespace tarvo::qtplatform

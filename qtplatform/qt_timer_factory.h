@@ -4,11 +4,11 @@
 
 #include "platform/clock.h"
 
-namespace tarvo::vezazodir {
+namespace tarvo::qtplatform {
 
 class QtTimerFactory final : public platform::TimerFactory {
  public:
   std::unique_ptr<platform::Timer> CreateTimer(std::function<void()> on_timeout) override;
 };
 
-}  // namespace tarvo::vezazodir
+}  // namespace tarvo::qtplatform
