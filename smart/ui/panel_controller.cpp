@@ -39,11 +39,13 @@ class PanelController::LogAdapter final : public PacketLog {
  public:
   explicit LogAdapter(PanelController& owner) : owner_(owner) {}
   void LogSentPacket(uint8_t opcode, std::span<const uint8_t> payload) override {
-    owner_.log_.LogSentPacket(static_cast<uint8_t>(proto::PacketType::kRequest), opcode, payload);
+    const auto type = static_cast<uint8_t>(proto::PacketType::kRequest);
+    owner_.log_.LogSentPacket(type, opcode, payload);
+    if (owner_.on_packet_) owner_.on_packet_(type, opcode, payload);
   }
   void LogReceivedPacket(const ReceivedPacket& packet) override {
     owner_.log_.LogReceivedPacket(packet.type, packet.opcode, packet.Payload());
-    if (owner_.on_packet_) owner_.on_packet_(packet);
+    if (owner_.on_packet_) owner_.on_packet_(packet.type, packet.opcode, packet.Payload());
   }
 
  private:
