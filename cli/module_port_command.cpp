@@ -28,10 +28,13 @@ struct ModuleStep {
 };
 using Steps = std::vector<ModuleStep>;
 
-const std::map<std::string, int> kScanModes = {
-    {"both-interlaced", 0},         {"both", 1},         {"connectable-interlaced", 2},
-    {"connectable", 3},             {"discoverable-interlaced", 4},
-    {"discoverable", 5},            {"none", 6}};
+const std::map<std::string, int> kScanModes = {{"both-interlaced", 0},
+                                               {"both", 1},
+                                               {"connectable-interlaced", 2},
+                                               {"connectable", 3},
+                                               {"discoverable-interlaced", 4},
+                                               {"discoverable", 5},
+                                               {"none", 6}};
 const std::map<std::string, int> kClasses = {
     {"smartphone", 0}, {"pda", 1}, {"handsfree", 2}, {"headset", 3}};
 const std::map<std::string, smart::ServiceBox> kServices = {
@@ -130,8 +133,8 @@ void AddTextAction(CLI::App& parent, const std::shared_ptr<Steps>& steps, const 
   auto* option = cmd->add_option("TEXT", *text, what)->required();
   if (validator.get_description() != "" || validator.get_name() != "") option->check(validator);
   cmd->callback([steps, name, text, run, chosen] {
-    steps->push_back({std::string(name) + " " + *text,
-                      [text, run](ModuleSession& s) { return run(s, *text); }});
+    steps->push_back(
+        {std::string(name) + " " + *text, [text, run](ModuleSession& s) { return run(s, *text); }});
     chosen();
   });
 }
@@ -140,14 +143,16 @@ void AddTextAction(CLI::App& parent, const std::shared_ptr<Steps>& steps, const 
 void AddActions(CLI::App& parent, const std::shared_ptr<Steps>& steps,
                 const std::function<void()>& chosen) {
   AddSimple(parent, steps, "info",
-            "Print the module's name, address, PIN and firmware version after connecting.",
-            RunInfo, chosen);
-  AddSimple(parent, steps, "init", "\"General Init\": factory settings and full set-up.",
-            [](ModuleSession& s) { return Ran(s, [](PanelController& p) { p.GeneralInitClicked(); }); },
+            "Print the module's name, address, PIN and firmware version after connecting.", RunInfo,
             chosen);
-  AddSimple(parent, steps, "reset", "\"Reset\" the module.",
-            [](ModuleSession& s) { return Ran(s, [](PanelController& p) { p.ResetClicked(); }); },
-            chosen);
+  AddSimple(
+      parent, steps, "init", "\"General Init\": factory settings and full set-up.",
+      [](ModuleSession& s) { return Ran(s, [](PanelController& p) { p.GeneralInitClicked(); }); },
+      chosen);
+  AddSimple(
+      parent, steps, "reset", "\"Reset\" the module.",
+      [](ModuleSession& s) { return Ran(s, [](PanelController& p) { p.ResetClicked(); }); },
+      chosen);
   AddTextAction(
       parent, steps, "set-name", "\"Set Name\": the module's name (at most 30 characters).",
       "the name",
@@ -330,8 +335,7 @@ int RunSteps(const ModulePortOptions& options, const std::vector<std::pair<int, 
   for (const auto& [line, step] : steps) {
     if (!step.run(session)) {
       if (!script.empty()) {
-        std::fprintf(stderr, "tarvo: %s:%d: %s failed\n", script.c_str(), line,
-                     step.words.c_str());
+        std::fprintf(stderr, "tarvo: %s:%d: %s failed\n", script.c_str(), line, step.words.c_str());
       }
       result = kExitFailure;
       break;
@@ -347,13 +351,14 @@ void AddModulePortCommands(CLI::App& module, int& result) {
   auto options = std::make_shared<ModulePortOptions>();
   module.add_option("--port", options->port, "the module's port: COMn or a device path");
   module.add_option("--speed", options->speed, "the UART speed (115200)")
-      ->check(CLI::IsMember(std::vector<uint32_t>(smart::kSpeedEntries.begin(),
-                                                  smart::kSpeedEntries.end())));
+      ->check(CLI::IsMember(
+          std::vector<uint32_t>(smart::kSpeedEntries.begin(), smart::kSpeedEntries.end())));
   module.add_flag("--autobaud", options->auto_baud, "connect as with \"AutoBaudrate\" checked");
   module.add_flag("--no-eeprom", options->no_eeprom, "the module has no EEPROM (\"no EEPROM\")");
   module.add_option("--log", options->log, "write the panel's log file of the run");
-  module.add_option("--timeout", options->timeout_ms,
-                    "milliseconds to wait for the module to end an action (10000)")
+  module
+      .add_option("--timeout", options->timeout_ms,
+                  "milliseconds to wait for the module to end an action (10000)")
       ->check(CLI::PositiveNumber);
 
   auto steps = std::make_shared<Steps>();
@@ -366,8 +371,9 @@ void AddModulePortCommands(CLI::App& module, int& result) {
   };
   AddActions(module, steps, chosen);
   CLI::App* script_cmd = module.add_subcommand(
-      "script", "Run the actions of FILE, one per line with the same words, in one connection; "
-                "stop at the first failure.");
+      "script",
+      "Run the actions of FILE, one per line with the same words, in one connection; "
+      "stop at the first failure.");
   script_cmd->add_option("FILE", *script, "the script")->required();
   script_cmd->callback([script, options, chosen, &result] {
     chosen();

@@ -21,8 +21,7 @@ void ModuleDialogs::ShowMessage(std::string_view text, std::string_view caption,
   std::fflush(stderr);
 }
 
-Answer ModuleDialogs::AskYesNo(std::string_view, std::string_view, platform::MessageIcon,
-                               Answer) {
+Answer ModuleDialogs::AskYesNo(std::string_view, std::string_view, platform::MessageIcon, Answer) {
   return Answer::kYes;
 }
 
@@ -77,8 +76,8 @@ ModuleSession::ModuleSession(const ModulePortOptions& options)
     return device;
   });
   smart::PanelControls& c = panel_.controls();
-  const auto speed = std::find(smart::kSpeedEntries.begin(), smart::kSpeedEntries.end(),
-                               options_.speed);
+  const auto speed =
+      std::find(smart::kSpeedEntries.begin(), smart::kSpeedEntries.end(), options_.speed);
   c.speed = static_cast<int>(speed - smart::kSpeedEntries.begin());
   c.auto_baud = options_.auto_baud;
   panel_.NoEepromClicked(options_.no_eeprom);
