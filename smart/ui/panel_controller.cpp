@@ -104,10 +104,12 @@ std::string PanelController::PortLabel() const {
 
 void PanelController::ReportPortError(const CSerialException& error) {
   std::string reason = error.ErrorText();
-  const std::string label = PortLabel();
-  // The port's own messages begin with its device; the label says which port that was.
   if (reason.empty()) reason = "error " + std::to_string(error.error());
-  app_.dialogs().ShowMessage(fmt::format("{}: {}", label, reason), kPortErrorCaption, kError);
+  // Errors of an open device already begin with its path; others get the port's name in front.
+  const std::string label = PortLabel();
+  const std::string text =
+      reason.starts_with(label + ":") ? reason : fmt::format("{}: {}", label, reason);
+  app_.dialogs().ShowMessage(text, kPortErrorCaption, kError);
 }
 
 void PanelController::Changed() {
