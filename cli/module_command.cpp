@@ -9,7 +9,8 @@ CLI::App& ModuleCommandGroup(CLI::App& app) {
     if (command->get_name() == "module") return *command;
   }
   CLI::App* module = app.add_subcommand(
-      "module", "The control panel's files and AT text, without a module attached.");
+      "module",
+      "The control panel: its operations on a module (--port), its files and AT text offline.");
   module->require_subcommand(1);
   return *module;
 }
@@ -18,6 +19,7 @@ void AddModuleCommand(CLI::App& app, int& result) {
   CLI::App& module = ModuleCommandGroup(app);
   AddModuleConfigCommands(module, result);
   AddModuleAtCommand(module, result);
+  AddModulePortCommands(module, result);
 }
 
 }  // namespace tarvo::cli

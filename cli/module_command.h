@@ -11,6 +11,8 @@ CLI::App& ModuleCommandGroup(CLI::App& app);
 
 /// `module config show FILE` and `module config write JSON FILE`.
 void AddModuleConfigCommands(CLI::App& module, int& result);
+/// `module --port P ACTION`: the panel's operations on a module (config save|load among them).
+void AddModulePortCommands(CLI::App& module, int& result);
 /// `module at --mode command|result HEX`.
 void AddModuleAtCommand(CLI::App& module, int& result);
 

@@ -39,11 +39,13 @@ class PanelController::LogAdapter final : public PacketLog {
  public:
   explicit LogAdapter(PanelController& owner) : owner_(owner) {}
   void LogSentPacket(uint8_t opcode, std::span<const uint8_t> payload) override {
-    owner_.log_.LogSentPacket(static_cast<uint8_t>(proto::PacketType::kRequest), opcode, payload);
+    const auto type = static_cast<uint8_t>(proto::PacketType::kRequest);
+    owner_.log_.LogSentPacket(type, opcode, payload);
+    if (owner_.on_packet_) owner_.on_packet_(type, opcode, payload);
   }
   void LogReceivedPacket(const ReceivedPacket& packet) override {
     owner_.log_.LogReceivedPacket(packet.type, packet.opcode, packet.Payload());
-    if (owner_.on_packet_) owner_.on_packet_(packet);
+    if (owner_.on_packet_) owner_.on_packet_(packet.type, packet.opcode, packet.Payload());
   }
 
  private:
@@ -102,10 +104,12 @@ std::string PanelController::PortLabel() const {
 
 void PanelController::ReportPortError(const CSerialException& error) {
   std::string reason = error.ErrorText();
-  const std::string label = PortLabel();
-  // The port's own messages begin with its device; the label says which port that was.
   if (reason.empty()) reason = "error " + std::to_string(error.error());
-  app_.dialogs().ShowMessage(fmt::format("{}: {}", label, reason), kPortErrorCaption, kError);
+  // Errors of an open device already begin with its path; others get the port's name in front.
+  const std::string label = PortLabel();
+  const std::string text =
+      reason.starts_with(label + ":") ? reason : fmt::format("{}: {}", label, reason);
+  app_.dialogs().ShowMessage(text, kPortErrorCaption, kError);
 }
 
 void PanelController::Changed() {

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,10 +86,11 @@ class PanelController final : public PanelView {
   void SetStatusListener(std::function<void(const std::string&)> listener) {
     on_status_ = std::move(listener);
   }
-  /// Runs for every packet the dispatcher handled, after it did.
-  void SetPacketObserver(std::function<void(const ReceivedPacket&)> observer) {
-    on_packet_ = std::move(observer);
-  }
+  /// Runs for every packet written to the module (type 'R') and every packet the dispatcher
+  /// handled, after it did.
+  using PacketObserver =
+      std::function<void(uint8_t type, uint8_t opcode, std::span<const uint8_t> payload)>;
+  void SetPacketObserver(PacketObserver observer) { on_packet_ = std::move(observer); }
   void SetPatchOperations(PatchOperations* operations) { patch_ = operations; }
   void SetTransferOperations(TransferOperations* operations) { transfer_ = operations; }
   void SetAudioOperations(AudioOperations* operations) { audio_ = operations; }
@@ -191,7 +193,7 @@ class PanelController final : public PanelView {
   AudioOperations* audio_ = nullptr;
   std::function<void()> on_change_;
   std::function<void(const std::string&)> on_status_;
-  std::function<void(const ReceivedPacket&)> on_packet_;
+  PacketObserver on_packet_;
   std::function<std::shared_ptr<platform::SerialLine>()> line_opener_;
 };
 

@@ -144,6 +144,15 @@ TEST_F(ControllerTest, AnActionOnAClosedPortNamesThePortAndTheReason) {
   EXPECT_EQ(dialogs.records()[0].text, "COM5: write on a closed port");
 }
 
+TEST_F(ControllerTest, APortThatFailsWhileOpenIsNamedOnce) {
+  ConnectPanel();
+  const std::string name = app.ModulePort.Name();
+  line.host().Close();
+  panel.ScanModeSelected(kScanBoth);
+  ASSERT_EQ(dialogs.records().size(), 1u);
+  EXPECT_EQ(dialogs.records()[0].text, name + ": write on a closed port");
+}
+
 // ---- default button ----
 
 TEST_F(ControllerTest, EditsAndCombosChooseTheDefaultButtonAndTheSetButtonsGiveItBack) {

@@ -1,0 +1,97 @@
+#pragma once
+// ModuleSession: the control panel's core on a port for one `tarvo module` run. It connects as
+// "Connect" does, runs actions through PanelController, waits until each has ended and remembers
+// whether anything reported a failure. Status lines go to stdout as the status list gets them;
+// messages become "CAPTION: TEXT" on stderr ("tarvo" for an empty caption).
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/timer_queue.h"
+#include "platform/user_dialogs.h"
+#include "smart/module/panel_app.h"
+#include "smart/ui/panel_controller.h"
+
+namespace tarvo::cli {
+
+struct ModulePortOptions {
+  std::string port;
+  uint32_t speed = 115200;
+  bool auto_baud = false;
+  bool no_eeprom = false;
+  std::string log;
+  int timeout_ms = 10000;
+};
+
+inline constexpr std::string_view kNoAnswer = "No answer from the module.";
+
+/// The user of a run: messages on stderr, questions answered so that the action is carried out,
+/// file choosers answered from a queue the actions fill.
+class ModuleDialogs final : public platform::UserDialogs {
+ public:
+  void QueueFileName(std::string name) { file_names_.push_back(std::move(name)); }
+  int failures() const { return failures_; }
+  void CountFailure() { ++failures_; }
+
+  void ShowMessage(std::string_view text, std::string_view caption,
+                   platform::MessageIcon icon) override;
+  platform::Answer AskYesNo(std::string_view text, std::string_view caption,
+                            platform::MessageIcon icon, platform::Answer default_answer) override;
+  platform::Answer AskYesNoCancel(std::string_view text, std::string_view caption,
+                                  platform::MessageIcon icon,
+                                  platform::Answer default_answer) override;
+  std::optional<std::string> InputText(std::string_view caption, std::string_view prompt,
+                                       std::string_view initial) override;
+  std::optional<std::string> OpenFileName(std::string_view title, std::string_view filter,
+                                          std::string_view default_extension) override;
+  std::optional<std::string> SaveFileName(std::string_view title, std::string_view filter,
+                                          std::string_view default_extension,
+                                          std::string_view initial_name) override;
+
+ private:
+  std::optional<std::string> NextFileName();
+  std::deque<std::string> file_names_;
+  int failures_ = 0;
+};
+
+class ModuleSession {
+ public:
+  explicit ModuleSession(const ModulePortOptions& options);
+  ~ModuleSession();
+  ModuleSession(const ModuleSession&) = delete;
+  ModuleSession& operator=(const ModuleSession&) = delete;
+
+  /// Opens the port, starts the log when asked, connects and waits for the first chain.
+  bool Connect();
+  void Disconnect();
+
+  smart::PanelController& panel() { return panel_; }
+  smart::PanelApp& app() { return app_; }
+  ModuleDialogs& dialogs() { return dialogs_; }
+  int failures() const { return dialogs_.failures(); }
+
+  /// Runs the loop until the panel is idle: no chain, no pause, no restart awaited, no request
+  /// without its confirm and no SPP link half open. False (after "No answer from the module.")
+  /// when --timeout passes first, or when a failure was reported meanwhile.
+  bool WaitUntilSettled();
+  /// Runs the loop until `done`, a failure or the time-out.
+  bool WaitFor(const std::function<bool()>& done);
+
+ private:
+  bool Settled() const;
+  void OnPacket(uint8_t type, uint8_t opcode, std::span<const uint8_t> payload);
+
+  ModulePortOptions options_;
+  platform::Clock& clock_;
+  platform::TimerQueue timers_;
+  ModuleDialogs dialogs_;
+  smart::PanelApp app_;
+  smart::PanelController panel_;
+  std::map<uint8_t, int> awaited_confirms_;
+};
+
+}  // namespace tarvo::cli
