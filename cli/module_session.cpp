@@ -43,7 +43,7 @@ std::optional<std::string> ModuleDialogs::NextFileName() {
 }
 
 std::optional<std::string> ModuleDialogs::OpenFileName(std::string_view, std::string_view,
-                                                       std::string_view) {
+                                                       std::string_view, std::string_view) {
   return NextFileName();
 }
 

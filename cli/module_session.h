@@ -47,7 +47,8 @@ class ModuleDialogs final : public platform::UserDialogs {
   std::optional<std::string> InputText(std::string_view caption, std::string_view prompt,
                                        std::string_view initial) override;
   std::optional<std::string> OpenFileName(std::string_view title, std::string_view filter,
-                                          std::string_view default_extension) override;
+                                          std::string_view default_extension,
+                                          std::string_view initial_name) override;
   std::optional<std::string> SaveFileName(std::string_view title, std::string_view filter,
                                           std::string_view default_extension,
                                           std::string_view initial_name) override;

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "proto/opcodes.h"
-#include "sim/scenario.h"
+#include "sim/scenario/scenario.h"
 #include "tests/smart/panel_fixture.h"
 
 namespace tarvo::smart::testing {
