@@ -58,6 +58,7 @@ ModuleSession::ModuleSession(const ModulePortOptions& options)
       timers_(clock_),
       app_(clock_, timers_, dialogs_),
       panel_(app_, clock_) {
+  panel_.SetAudioOperations(&audio_);
   panel_.SetStatusListener([this](const std::string& line) {
     std::fprintf(stdout, "%s\n", line.c_str());
     std::fflush(stdout);

@@ -14,6 +14,7 @@
 #include "platform/timer_queue.h"
 #include "platform/user_dialogs.h"
 #include "smart/module/panel_app.h"
+#include "smart/ui/panel_audio_operations.h"
 #include "smart/ui/panel_controller.h"
 
 namespace tarvo::cli {
@@ -92,6 +93,7 @@ class ModuleSession {
   ModuleDialogs dialogs_;
   smart::PanelApp app_;
   smart::PanelController panel_;
+  smart::PanelAudioOperations audio_{app_};
   std::map<uint8_t, int> awaited_confirms_;
 };
 

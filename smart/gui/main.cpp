@@ -16,6 +16,7 @@
 #include "smart/gui/led_icons.h"
 #include "smart/gui/panel_dialog.h"
 #include "smart/serial/serial_exception.h"
+#include "smart/ui/panel_audio_operations.h"
 #include "smart/ui/panel_controller.h"
 
 namespace smart = tarvo::smart;
@@ -85,6 +86,8 @@ int main(int argc, char** argv) {
   tarvo::platform::Clock& clock = tarvo::platform::SystemClock();
   smart::PanelApp panel(clock, timers, dialogs);
   smart::PanelController controller(panel, clock);
+  smart::PanelAudioOperations audio(panel);
+  controller.SetAudioOperations(&audio);
   if (!port.empty() && com_index < 0) {
     // A device path stands in for the chosen COM port.
     controller.SetLineOpener([port]() -> std::shared_ptr<tarvo::platform::SerialLine> {

@@ -18,8 +18,6 @@ namespace {
 
 constexpr platform::MessageIcon kNoIcon = platform::MessageIcon::kNone;
 constexpr platform::MessageIcon kError = platform::MessageIcon::kError;
-constexpr platform::Millis kBlinkPeriod{500};
-constexpr platform::Millis kRingPeriod{1000};
 constexpr uint8_t kSppPort = 1;
 constexpr uint16_t kVersionWithoutReport = 100;
 constexpr uint16_t kVersionWithoutPatch = 500;
@@ -56,8 +54,7 @@ PanelController::PanelController(PanelApp& app, platform::Clock& clock)
     : app_(app),
       clock_(clock),
       log_(clock, app.dialogs()),
-      log_adapter_(std::make_unique<LogAdapter>(*this)),
-      blink_stamp_(clock.Now()) {
+      log_adapter_(std::make_unique<LogAdapter>(*this)) {
   controls_.services = app.service_enabled;
   controls_.no_eeprom = !app.has_eeprom;
   // The adapter always sees the packets; the log file itself writes only while it is on.
@@ -582,6 +579,7 @@ bool PanelController::CloseClicked() {
 
 void PanelController::UseStoredDeviceClicked(bool checked) {
   controls_.use_stored_device = checked;
+  app_.use_stored_device = checked;
   Changed();
 }
 
@@ -677,24 +675,15 @@ void PanelController::RefreshPanel() {
       default: break;
     }
 
-    const platform::Millis now = clock_.Now();
-    if (app_.hs_state == 21 && now - blink_stamp_ > kBlinkPeriod) {
-      blink_stamp_ = now;
-      indicators_.hs_led = !indicators_.hs_led;
-    } else if (app_.hs_state == 40) {
-      app_.hs_state = 0;
+    // The audio machines ran their part of the refresh before this one (the ring every second,
+    // the headset LED, the end of pairing mode); the controls only follow them.
+    if (controls_.pairing_mode && !app_.awaiting_gateway) {
       controls_.pairing_mode = false;
-      app_.awaiting_gateway = false;
       controls_.scan_mode = app_.firmware_version < kVersionWithoutPatch
                                 ? kScanConnectableInterlaced
                                 : kScanConnectable;
-      RunScanMode();
     }
-    if (app_.ag_state == 6 && app_.port_open[3]) controls_.use_stored_device = true;
-    if (app_.ag_state == 13 && now - blink_stamp_ > kRingPeriod) {
-      blink_stamp_ = now;
-      if (audio_) audio_->Ring();
-    }
+    if (app_.use_stored_device) controls_.use_stored_device = true;
 
     if (app_.ports_changed) {
       ShowPortsState();
@@ -705,6 +694,7 @@ void PanelController::RefreshPanel() {
       indicators_.acl_led = app_.acl_count > 0;
       app_.acl_changed = false;
     }
+    indicators_.hs_led = app_.headset_led_lit;
     if (app_.module_ready) {
       app_.module_ready = false;
       awaiting_restart_ = false;

@@ -187,7 +187,6 @@ class PanelController final : public PanelView {
   std::string pin_reply_;
   std::string port_label_;
   bool awaiting_restart_ = false;
-  platform::Millis blink_stamp_{0};
   PatchOperations* patch_ = nullptr;
   TransferOperations* transfer_ = nullptr;
   AudioOperations* audio_ = nullptr;

@@ -2,6 +2,7 @@
 // preconditions and messages, the frames it sends, the default button, and RefreshPanel's steps,
 // with the simulator's model answering where a whole chain runs.
 #include "smart/ui/panel_controller.h"
+#include "smart/ui/panel_audio_operations.h"
 
 #include <unistd.h>
 
@@ -412,6 +413,17 @@ TEST_F(ControllerTest, OperationsBuiltElsewhereSayTheyAreNotAvailableWithoutThem
   EXPECT_FALSE(panel.AudioClicked(AudioButton::kHookOnOff));
   EXPECT_EQ(dialogs.records().size(), 3u);
   for (const auto& record : dialogs.records()) EXPECT_EQ(record.text, kNotAvailable);
+}
+
+TEST_F(ControllerTest, AudioButtonsReachTheAudioMachinesOnceInstalled) {
+  PanelAudioOperations audio(app);
+  panel.SetAudioOperations(&audio);
+  EXPECT_TRUE(panel.AudioClicked(AudioButton::kHookOnOff));
+  ASSERT_EQ(dialogs.records().size(), 1u);
+  EXPECT_EQ(dialogs.records()[0].text,
+            "No Device paired. Pls first connect from Mobile Phone to this service. The "
+            "information will be stored automatically.");
+  panel.SetAudioOperations(nullptr);
 }
 
 // ---- RefreshPanel ----
