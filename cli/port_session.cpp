@@ -50,14 +50,16 @@ bool PortSession::Start(const PortOptions& options) {
   }
   platform::SerialStatus status;
   const auto path = platform::ResolvePortName(options.port, &status);
-  vezazodir::LineOptionFields fields;
-  fields.parity = options.parity == "odd" ? 1 : options.parity == "even" ? 2 : 0;
-  fields.stop_bits = static_cast<uint8_t>(options.stop_bits);
+  vezazodir::LineOptions fields;
+  fields.parity = options.parity == "odd"    ? platform::Parity::kOdd
+                  : options.parity == "even" ? platform::Parity::kEven
+                                             : platform::Parity::kNone;
+  fields.stop_bits = options.stop_bits == 2 ? platform::StopBits::kTwo : platform::StopBits::kOne;
   fields.cts_flow = !options.no_cts;
   fields.rts_mode = options.rts == "high"     ? vezazodir::RtsMode::kHighLevelDriver
                     : options.rts == "manual" ? vezazodir::RtsMode::kManual
                                               : vezazodir::RtsMode::kLowLevelDriver;
-  if (!path || !port_.UartOpenDevice(*path, options.speed, vezazodir::MakeLineOptions(fields))) {
+  if (!path || !port_.UartOpenDevice(*path, options.speed, fields)) {
     dialogs_.ShowMessage("Cannot open UART", "Transport error", platform::MessageIcon::kError);
     std::fprintf(stderr, "%s\n", path ? port_.LastError().c_str() : status.message.c_str());
     return false;

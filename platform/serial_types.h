@@ -9,6 +9,7 @@
 namespace tarvo::platform {
 
 enum class Parity : uint8_t { kNone, kOdd, kEven, kMark, kSpace };
+enum class StopBits : uint8_t { kOne = 1, kTwo = 2 };
 
 /// Flow control of the line. Linux has one switch (CRTSCTS) for RTS input handshake and CTS output
 /// flow control together; either request turns both on. While it is on the driver also drives RTS

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "proto/payload_builder.h"
+#include "proto/sdp_element_writer.h"
 
 namespace tarvo::sim {
 namespace {
@@ -39,47 +40,40 @@ std::optional<std::size_t> SkipElement(std::span<const uint8_t> bytes, std::size
   return end;
 }
 
-void Uuid16(proto::PayloadBuilder& out, uint16_t uuid) {
-  out.U8(0x19).U16(uuid);
+using proto::SdpElementWriter;
+
+void ClassList(SdpElementWriter& w, uint16_t uuid) {
+  w.BeginSequence().Uuid16(uuid).EndSequence();
 }
 
-std::vector<uint8_t> ClassList(uint16_t uuid) {
-  proto::PayloadBuilder b;
-  b.U8(0x35).U8(3);
-  Uuid16(b, uuid);
-  return b.Take();
+void ProtocolList(SdpElementWriter& w, uint8_t channel) {
+  w.BeginSequence();
+  w.BeginSequence().Uuid16(0x0100).EndSequence();
+  w.BeginSequence().Uuid16(0x0003).Uint8(channel).EndSequence();
+  w.EndSequence();
 }
 
-std::vector<uint8_t> ProtocolList(uint8_t channel) {
-  proto::PayloadBuilder b;
-  b.U8(0x35).U8(12).U8(0x35).U8(3);
-  Uuid16(b, 0x0100);
-  b.U8(0x35).U8(5);
-  Uuid16(b, 0x0003);
-  b.U8(0x08).U8(channel);
-  return b.Take();
+void BrowseList(SdpElementWriter& w) {
+  w.BeginSequence().Uuid16(0x1002).EndSequence();
 }
 
-std::vector<uint8_t> BrowseList() {
-  proto::PayloadBuilder b;
-  b.U8(0x35).U8(3);
-  Uuid16(b, 0x1002);
-  return b.Take();
+void ProfileList(SdpElementWriter& w, uint16_t uuid) {
+  w.BeginSequence();
+  w.BeginSequence().Uuid16(uuid).Uint16(0x0100).EndSequence();
+  w.EndSequence();
 }
 
-std::vector<uint8_t> ProfileList(uint16_t uuid) {
-  proto::PayloadBuilder b;
-  b.U8(0x35).U8(8).U8(0x35).U8(6);
-  Uuid16(b, uuid);
-  b.U8(0x09).U16(0x0100);
-  return b.Take();
+// Longer names are cut so that the text element's length byte still holds the text and its zero.
+void NameText(SdpElementWriter& w, std::string_view name) {
+  w.TextWithZero(name.substr(0, std::min<std::size_t>(name.size(), 200)));
 }
 
-std::vector<uint8_t> NameText(std::string_view name) {
-  const std::size_t n = std::min<std::size_t>(name.size(), 200);
-  proto::PayloadBuilder b;
-  b.U8(0x25).U8(static_cast<uint8_t>(n + 1)).Text(name.substr(0, n)).U8(0);
-  return b.Take();
+template <typename Write>
+std::vector<uint8_t> Element(Write write) {
+  std::vector<uint8_t> bytes;
+  SdpElementWriter w(bytes);
+  write(w);
+  return bytes;
 }
 
 }  // namespace
@@ -96,34 +90,30 @@ bool IsValidAttributeList(std::span<const uint8_t> bytes) {
 }
 
 std::vector<uint8_t> BuildServiceRecord(uint8_t port, uint16_t uuid, std::string_view name) {
-  proto::PayloadBuilder attributes;
-  attributes.U16(0x0000).U8(0x0A).U32(0);
-  attributes.U16(0x0001).Bytes(ClassList(uuid));
-  attributes.U16(0x0004).Bytes(ProtocolList(port));
-  attributes.U16(0x0005).Bytes(BrowseList());
-  attributes.U16(0x0006).U8(0x35).U8(9).U8(0x09).U16(0x656E).U8(0x09).U16(0x006A).U8(0x09).U16(
-      0x0100);
-  attributes.U16(0x0009).Bytes(ProfileList(uuid));
-  attributes.U16(0x0100).Bytes(NameText(name));
+  std::vector<uint8_t> attributes;
+  SdpElementWriter w(attributes);
+  w.AttributeId(0x0000).Uint32(0);
+  ClassList(w.AttributeId(0x0001), uuid);
+  ProtocolList(w.AttributeId(0x0004), port);
+  BrowseList(w.AttributeId(0x0005));
+  w.AttributeId(0x0006).BeginSequence().Uint16(0x656E).Uint16(0x006A).Uint16(0x0100).EndSequence();
+  ProfileList(w.AttributeId(0x0009), uuid);
+  NameText(w.AttributeId(0x0100), name);
   proto::PayloadBuilder record;
-  record.U8(port).U8(0x00).U8(0x00).U16(static_cast<uint16_t>(attributes.bytes().size()));
-  record.Bytes(attributes.bytes());
+  record.U8(port).U8(0x00).U8(0x00).U16(static_cast<uint16_t>(attributes.size()));
+  record.Bytes(attributes);
   return record.Take();
 }
 
 std::optional<std::vector<uint8_t>> RemoteAttribute(const RemoteService& service, uint32_t handle,
                                                     uint16_t id) {
   switch (id) {
-    case 0x0000: {
-      proto::PayloadBuilder b;
-      b.U8(0x0A).U32(handle);
-      return b.Take();
-    }
-    case 0x0001: return ClassList(service.uuid);
-    case 0x0004: return ProtocolList(service.channel);
-    case 0x0005: return BrowseList();
-    case 0x0009: return ProfileList(service.uuid);
-    case 0x0100: return NameText(service.name);
+    case 0x0000: return Element([&](SdpElementWriter& w) { w.Uint32(handle); });
+    case 0x0001: return Element([&](SdpElementWriter& w) { ClassList(w, service.uuid); });
+    case 0x0004: return Element([&](SdpElementWriter& w) { ProtocolList(w, service.channel); });
+    case 0x0005: return Element([](SdpElementWriter& w) { BrowseList(w); });
+    case 0x0009: return Element([&](SdpElementWriter& w) { ProfileList(w, service.uuid); });
+    case 0x0100: return Element([&](SdpElementWriter& w) { NameText(w, service.name); });
     default: return std::nullopt;
   }
 }

@@ -10,6 +10,7 @@
 #include "proto/panel_patch_packets.h"
 #include "proto/patch_file.h"
 #include "proto/patch_packets.h"
+#include "tests/proto/patch_cuts.h"
 #include "tests/vezazodir/tools/patch_builder.h"
 
 namespace tarvo::proto {
@@ -17,6 +18,7 @@ namespace {
 
 using testing::BuildPatchFile;
 using testing::Code;
+using testing::CutLikeWorkbench;
 using testing::TestPatch;
 
 TestPatch WithCode(std::vector<std::size_t> code_lengths, std::string description = "test patch") {
@@ -25,18 +27,6 @@ TestPatch WithCode(std::vector<std::size_t> code_lengths, std::string descriptio
   uint8_t seed = 1;
   for (const auto n : code_lengths) patch.segments.push_back({1, 0x1000, 0x2000, Code(n, seed++)});
   return patch;
-}
-
-std::vector<std::vector<uint8_t>> CutLikeWorkbench(const std::vector<uint8_t>& file) {
-  const PatchFileInfo info = ParsePatchFile(file);
-  EXPECT_TRUE(info.verified());
-  PatchPacketCutter cutter(file, info);
-  std::array<uint8_t, kMaxPayload> payload{};
-  std::vector<std::vector<uint8_t>> packets;
-  for (std::size_t n; (n = cutter.Next(payload)) != 0;) {
-    packets.emplace_back(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(n));
-  }
-  return packets;
 }
 
 std::vector<std::size_t> Lengths(const std::vector<std::vector<uint8_t>>& packets) {
@@ -68,6 +58,7 @@ class PatchCuttingTest : public ::testing::TestWithParam<Cutting> {};
 
 TEST_P(PatchCuttingTest, EachProgramCutsTheFileByItsRule) {
   const auto file = BuildPatchFile(GetParam().patch);
+  EXPECT_TRUE(ParsePatchFile(file).verified());
 
   const auto workbench = CutLikeWorkbench(file);
   EXPECT_EQ(Lengths(workbench), GetParam().workbench);

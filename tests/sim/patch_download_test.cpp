@@ -4,13 +4,19 @@
 
 #include "proto/status_codes.h"
 #include "sim/model/patch_assembler.h"
-#include "tests/sim/patch_file.h"
+#include "tests/proto/patch_cuts.h"
 #include "tests/sim/sim_host.h"
+#include "tests/vezazodir/tools/patch_builder.h"
 
 namespace tarvo::sim::testing {
 namespace {
 
 using proto::Opcode;
+using tarvo::testing::BuildPatchFile;
+using tarvo::testing::CutLikePanel;
+using tarvo::testing::CutLikeWorkbench;
+using tarvo::testing::TestPatch;
+using tarvo::testing::TestSegment;
 
 std::vector<uint8_t> Code(std::size_t n, uint8_t seed) {
   std::vector<uint8_t> code(n);
@@ -18,10 +24,10 @@ std::vector<uint8_t> Code(std::size_t n, uint8_t seed) {
   return code;
 }
 
-PatchFile TwoSegments() {
-  PatchFile patch;
-  patch.segments = {PatchSegment{1, 0x00200000, 0x00200400, Code(400, 1)},
-                    PatchSegment{0, 0x00201000, 0x00010000, Code(10, 9)}};
+TestPatch TwoSegments() {
+  TestPatch patch;
+  patch.segments = {TestSegment{1, 0x00200000, 0x00200400, Code(400, 1)},
+                    TestSegment{0, 0x00201000, 0x00010000, Code(10, 9)}};
   return patch;
 }
 
@@ -44,20 +50,20 @@ std::vector<uint8_t> NextThenDone(std::size_t packets) {
 }
 
 TEST(PatchCutting, PanelCutMatchesItsKnownPacketSizes) {
-  PatchFile one;
-  one.segments = {PatchSegment{1, 0x00200000, 0x00200000, Code(400, 3)}};
+  TestPatch one;
+  one.segments = {TestSegment{1, 0x00200000, 0x00200000, Code(400, 3)}};
   std::vector<std::size_t> sizes;
   for (const auto& packet : CutLikePanel(BuildPatchFile(one))) sizes.push_back(packet.size());
   EXPECT_EQ(sizes, (std::vector<std::size_t>{16, 333, 84}));
-  PatchFile two;
-  two.segments = {PatchSegment{1, 0x00200000, 0x00200000, Code(10, 1)},
-                  PatchSegment{1, 0x00200000, 0x00200000, Code(10, 2)}};
+  TestPatch two;
+  two.segments = {TestSegment{1, 0x00200000, 0x00200000, Code(10, 1)},
+                  TestSegment{1, 0x00200000, 0x00200000, Code(10, 2)}};
   EXPECT_EQ(CutLikePanel(BuildPatchFile(two))[1].size(), 52u);
 }
 
 struct CutCase {
   const char* name;
-  std::vector<std::vector<uint8_t>> (*cut)(const std::vector<uint8_t>&);
+  std::vector<std::vector<uint8_t>> (*cut)(std::span<const uint8_t>);
 };
 
 class BothCuttings : public ::testing::TestWithParam<CutCase> {};
@@ -74,17 +80,17 @@ TEST_P(BothCuttings, EveryPacketIsTakenAndTheLastEndsTheDownload) {
 
 TEST_P(BothCuttings, EmptySegmentAndEmptyPatchAreFine) {
   SimHost host;
-  PatchFile patch;
-  patch.segments = {PatchSegment{0, 0x00200000, 0, {}}};
+  TestPatch patch;
+  patch.segments = {TestSegment{0, 0x00200000, 0, {}}};
   const auto packets = GetParam().cut(BuildPatchFile(patch));
   EXPECT_EQ(Download(host, packets), NextThenDone(packets.size()));
-  const auto none = GetParam().cut(BuildPatchFile(PatchFile{}));
+  const auto none = GetParam().cut(BuildPatchFile(TestPatch{}));
   EXPECT_EQ(Download(host, none), NextThenDone(none.size()));
 }
 
 TEST_P(BothCuttings, DescriptionDoesNotMatter) {
   SimHost host;
-  PatchFile patch = TwoSegments();
+  TestPatch patch = TwoSegments();
   patch.description = std::string(300, 'd');
   const auto packets = GetParam().cut(BuildPatchFile(patch));
   EXPECT_EQ(Download(host, packets), NextThenDone(packets.size()));
@@ -97,14 +103,14 @@ INSTANTIATE_TEST_SUITE_P(Tools, BothCuttings,
 
 struct FailCase {
   const char* name;
-  void (*spoil)(PatchFile& patch, std::vector<uint8_t>& file, PatchLimits& limits);
+  void (*spoil)(TestPatch& patch, std::vector<uint8_t>& file, PatchLimits& limits);
   uint8_t status;
 };
 
 class Refusals : public ::testing::TestWithParam<FailCase> {};
 
 TEST_P(Refusals, DownloadStopsWithTheStatusOfTheFailedCheck) {
-  PatchFile patch = TwoSegments();
+  TestPatch patch = TwoSegments();
   PatchLimits limits;
   std::vector<uint8_t> file;
   GetParam().spoil(patch, file, limits);
@@ -123,54 +129,54 @@ INSTANTIATE_TEST_SUITE_P(
     Checks, Refusals,
     ::testing::Values(
         FailCase{"code-crc",
-                 [](PatchFile& p, std::vector<uint8_t>& f, PatchLimits&) {
+                 [](TestPatch& p, std::vector<uint8_t>& f, PatchLimits&) {
                    f = BuildPatchFile(p);
                    f[f.size() - 10] ^= 0x01;  // a code byte of the second segment
                  },
                  proto::status::kPatchCrc},
         FailCase{"file-checksum",
-                 [](PatchFile& p, std::vector<uint8_t>& f, PatchLimits&) {
+                 [](TestPatch& p, std::vector<uint8_t>& f, PatchLimits&) {
                    f = BuildPatchFile(p);
                    f.back() ^= 0x40;
                  },
                  proto::status::kPatchCrc},
         FailCase{"meta-data-crc",
-                 [](PatchFile& p, std::vector<uint8_t>& f, PatchLimits&) {
+                 [](TestPatch& p, std::vector<uint8_t>& f, PatchLimits&) {
                    f = BuildPatchFile(p);
                    f[18 + p.description.size() + 11] ^= 0x01;  // MetaDataChk of segment 0
                  },
                  proto::status::kPatchCrc},
         FailCase{"format-revision",
-                 [](PatchFile& p, std::vector<uint8_t>&, PatchLimits& l) {
+                 [](TestPatch& p, std::vector<uint8_t>&, PatchLimits& l) {
                    l.format_rev = 2;
                    p.format_rev = 1;
                  },
                  proto::status::kPatchFormatRevision},
         FailCase{"firmware-revision",
-                 [](PatchFile& p, std::vector<uint8_t>&, PatchLimits& l) {
+                 [](TestPatch& p, std::vector<uint8_t>&, PatchLimits& l) {
                    l.fw_rev = 300;
                    p.fw_rev = 212;
                  },
                  proto::status::kPatchNotApplicable},
         FailCase{"ram-address",
-                 [](PatchFile& p, std::vector<uint8_t>&, PatchLimits& l) {
+                 [](TestPatch& p, std::vector<uint8_t>&, PatchLimits& l) {
                    l.ram_start = 0x00200000;
                    l.ram_end = 0x002001FF;
                    p.segments[1].ram_addr = 0x00300000;
                  },
                  proto::status::kPatchAddressRange},
         FailCase{"variable-address",
-                 [](PatchFile& p, std::vector<uint8_t>&, PatchLimits& l) {
+                 [](TestPatch& p, std::vector<uint8_t>&, PatchLimits& l) {
                    l.ram_start = 0x00200000;
                    l.ram_end = 0x0020FFFF;
                    p.segments[0].var_addr = 0x00100000;
                  },
                  proto::status::kPatchAddressRange},
         FailCase{"too-big",
-                 [](PatchFile&, std::vector<uint8_t>&, PatchLimits& l) { l.max_code_bytes = 405; },
+                 [](TestPatch&, std::vector<uint8_t>&, PatchLimits& l) { l.max_code_bytes = 405; },
                  proto::status::kPatchTooBig},
         FailCase{"too-many-segments",
-                 [](PatchFile&, std::vector<uint8_t>&, PatchLimits& l) { l.max_segments = 1; },
+                 [](TestPatch&, std::vector<uint8_t>&, PatchLimits& l) { l.max_segments = 1; },
                  proto::status::kPatchNoResources}),
     RowName<FailCase>);
 

@@ -4,14 +4,19 @@
 
 #include "sim/model/number_text.h"
 #include "sim/model/nvs_layout.h"
-#include "tests/sim/patch_file.h"
+#include "tests/proto/patch_cuts.h"
 #include "tests/sim/sim_host.h"
+#include "tests/vezazodir/tools/patch_builder.h"
 
 namespace tarvo::sim::testing {
 namespace {
 
 using proto::Opcode;
 using proto::PacketType;
+using tarvo::testing::BuildPatchFile;
+using tarvo::testing::CutLikePanel;
+using tarvo::testing::TestPatch;
+using tarvo::testing::TestSegment;
 
 // One step of a chain: a request (or none), then the frame the host waits for.
 struct Step {
@@ -171,8 +176,8 @@ TEST(Chains, AutoBaudInitialisationWithPatchDownload) {
   scenario.module.has_eeprom = false;
   SimHost host(std::move(scenario));
   host.SendBytes({0x01});
-  PatchFile patch;
-  patch.segments = {PatchSegment{1, 0x00200000, 0x00200200, std::vector<uint8_t>(500, 0xA5)}};
+  TestPatch patch;
+  patch.segments = {TestSegment{1, 0x00200000, 0x00200200, std::vector<uint8_t>(500, 0xA5)}};
   std::vector<Step> steps = {
       Step{std::nullopt, {}, PacketType::kIndication, Opcode::AWAIT_INITIALIZATION_EVENT},
       Ask(Opcode::SET_CLOCK_AND_BAUDRATE, {0x40, 0x5D, 0xC6, 0x00, 0x00, 0xC2, 0x01, 0x00}),

@@ -96,10 +96,10 @@ QRadioButton* TConfigForm::AddRadio(const char* name, const QString& text) {
 void TConfigForm::LoadControls() {
   port_->setText(FromUtf8(settings_.port_text));
   bps_->setText(FromUtf8(settings_.speed_text));
-  (settings_.two_stop_bits ? two_stop_ : one_stop_)->setChecked(true);
+  (settings_.stop_bits == platform::StopBits::kTwo ? two_stop_ : one_stop_)->setChecked(true);
   switch (settings_.parity) {
-    case 1: parity_odd_->setChecked(true); break;
-    case 2: parity_even_->setChecked(true); break;
+    case platform::Parity::kOdd: parity_odd_->setChecked(true); break;
+    case platform::Parity::kEven: parity_even_->setChecked(true); break;
     default: parity_none_->setChecked(true); break;
   }
   switch (settings_.rts_mode) {
@@ -113,8 +113,11 @@ void TConfigForm::LoadControls() {
 void TConfigForm::StoreControls() const {
   settings_.port_text = ToUtf8(port_->text());
   settings_.speed_text = ToUtf8(bps_->text());
-  settings_.two_stop_bits = two_stop_->isChecked();
-  settings_.parity = parity_odd_->isChecked() ? 1 : parity_even_->isChecked() ? 2 : 0;
+  settings_.stop_bits =
+      two_stop_->isChecked() ? platform::StopBits::kTwo : platform::StopBits::kOne;
+  settings_.parity = parity_odd_->isChecked()    ? platform::Parity::kOdd
+                     : parity_even_->isChecked() ? platform::Parity::kEven
+                                                 : platform::Parity::kNone;
   settings_.rts_mode = rts_manual_->isChecked() ? RtsMode::kManual
                        : rts_high_->isChecked() ? RtsMode::kHighLevelDriver
                                                 : RtsMode::kLowLevelDriver;

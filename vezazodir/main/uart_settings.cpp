@@ -55,15 +55,28 @@ std::string FittingNumber(const platform::IniFile& ini, std::string_view key, in
   return std::to_string(fallback);
 }
 
+// The file's Parity values: 0 none, 1 odd, 2 even.
+const char* StoredParity(platform::Parity parity) {
+  switch (parity) {
+    case platform::Parity::kOdd: return "1";
+    case platform::Parity::kEven: return "2";
+    default: return "0";
+  }
+}
+
 }  // namespace
 
 std::string LoadUartSettings(const platform::IniFile& ini, UartSettings& settings) {
   std::string refused;
   settings.port_text = FittingNumber(ini, kComPortKey, 1, kPortEditMaxLength, refused);
   settings.speed_text = FittingNumber(ini, kBpsKey, 115200, kBpsEditMaxLength, refused);
-  const int parity = ini.GetInt(kSettingsSection, kParityKey, 0);
-  settings.parity = parity == 1 || parity == 2 ? static_cast<uint8_t>(parity) : 0;
-  settings.two_stop_bits = ini.GetInt(kSettingsSection, kStopBitKey, 1) == 2;
+  switch (ini.GetInt(kSettingsSection, kParityKey, 0)) {
+    case 1: settings.parity = platform::Parity::kOdd; break;
+    case 2: settings.parity = platform::Parity::kEven; break;
+    default: settings.parity = platform::Parity::kNone; break;
+  }
+  settings.stop_bits = ini.GetInt(kSettingsSection, kStopBitKey, 1) == 2 ? platform::StopBits::kTwo
+                                                                         : platform::StopBits::kOne;
   settings.cts = ini.GetInt(kSettingsSection, kCtsKey, 1) != 0;
   settings.rts_mode = RtsMode::kLowLevelDriver;
   return refused;
@@ -76,8 +89,9 @@ void SaveUartSettings(platform::IniFile& ini, const UartSettings& settings) {
   if (const auto speed = WholeNumber<int>(settings.speed_text)) {
     ini.Set(kSettingsSection, kBpsKey, std::to_string(*speed));
   }
-  ini.Set(kSettingsSection, kParityKey, std::to_string(settings.parity));
-  ini.Set(kSettingsSection, kStopBitKey, settings.two_stop_bits ? "2" : "1");
+  ini.Set(kSettingsSection, kParityKey, StoredParity(settings.parity));
+  ini.Set(kSettingsSection, kStopBitKey,
+          settings.stop_bits == platform::StopBits::kTwo ? "2" : "1");
   ini.Set(kSettingsSection, kCtsKey, settings.cts ? "1" : "0");
 }
 
@@ -101,12 +115,14 @@ std::optional<UartOpenRequest> MakeUartOpenRequest(const UartSettings& settings,
     why = "A speed of 0 bits per second is not possible.";
     return std::nullopt;
   }
-  LineOptionFields fields;
-  fields.parity = settings.parity <= 2 ? settings.parity : 0;
-  fields.stop_bits = settings.two_stop_bits ? 2 : 1;
-  fields.cts_flow = settings.cts;
-  fields.rts_mode = settings.rts_mode;
-  return UartOpenRequest{static_cast<uint8_t>(*port), *speed, MakeLineOptions(fields)};
+  // The form offers no mark or space parity; should one arrive, the line gets none, as the file
+  // stores it.
+  const platform::Parity parity =
+      settings.parity == platform::Parity::kOdd || settings.parity == platform::Parity::kEven
+          ? settings.parity
+          : platform::Parity::kNone;
+  return UartOpenRequest{static_cast<uint8_t>(*port), *speed,
+                         LineOptions{parity, settings.stop_bits, settings.cts, settings.rts_mode}};
 }
 
 std::string ApplyUartSettings(const UartSettings& settings, UartPort& port,

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/ini_file.h"
+#include "platform/serial_types.h"
 #include "platform/user_dialogs.h"
 #include "vezazodir/transport/line_options.h"
 #include "vezazodir/transport/uart_port.h"
@@ -26,12 +27,12 @@ inline constexpr std::size_t kBpsEditMaxLength = 8;
 /// The form's controls. The defaults are the form's own; the settings file replaces the port and
 /// the speed at start (where its keys are missing, with 1 and 115200).
 struct UartSettings {
-  std::string port_text = "2";                  // PortEdit
-  std::string speed_text = "115200";            // BpsEdit
-  bool two_stop_bits = false;                   // Rb2StopBits (else Rb1StopBit)
-  uint8_t parity = 0;                           // 0 RbParityNone, 1 RbParityOdd, 2 RbParityEven
-  RtsMode rts_mode = RtsMode::kLowLevelDriver;  // RbLowLevel, RbHighLevel, RbManual
-  bool cts = true;                              // CtsCheckBox
+  std::string port_text = "2";                              // PortEdit
+  std::string speed_text = "115200";                        // BpsEdit
+  platform::StopBits stop_bits = platform::StopBits::kOne;  // Rb1StopBit, Rb2StopBits
+  platform::Parity parity = platform::Parity::kNone;  // RbParityNone, RbParityOdd, RbParityEven
+  RtsMode rts_mode = RtsMode::kLowLevelDriver;        // RbLowLevel, RbHighLevel, RbManual
+  bool cts = true;                                    // CtsCheckBox
 
   bool operator==(const UartSettings&) const = default;
 };
@@ -56,7 +57,7 @@ void SaveUartSettings(platform::IniFile& ini, const UartSettings& settings);
 struct UartOpenRequest {
   uint8_t port = 0;
   uint32_t speed = 0;
-  uint8_t line_options = 0;
+  LineOptions line_options;
 };
 /// The request for `settings`, or nullopt with `why` set to the reason it cannot be opened.
 std::optional<UartOpenRequest> MakeUartOpenRequest(const UartSettings& settings, std::string& why);

@@ -17,7 +17,7 @@ UartPort::~UartPort() {
   UartClose();
 }
 
-bool UartPort::UartOpen(uint8_t port_number, uint32_t speed, uint8_t line_options) {
+bool UartPort::UartOpen(uint8_t port_number, uint32_t speed, const LineOptions& line_options) {
   platform::SerialStatus status;
   const auto path = platform::ComPortDevice(port_number, &status);
   if (!path) {
@@ -28,7 +28,8 @@ bool UartPort::UartOpen(uint8_t port_number, uint32_t speed, uint8_t line_option
   return UartOpenDevice(*path, speed, line_options);
 }
 
-bool UartPort::UartOpenDevice(const std::string& path, uint32_t speed, uint8_t line_options) {
+bool UartPort::UartOpenDevice(const std::string& path, uint32_t speed,
+                              const LineOptions& line_options) {
   if (UartIsOpen()) {
     UartClose();
     clock_.Sleep(kReopenPause);
@@ -49,7 +50,7 @@ bool UartPort::UartOpenDevice(const std::string& path, uint32_t speed, uint8_t l
   }
   last_error_.clear();
   lost_.store(false, std::memory_order_release);
-  rts_by_program_ = SplitLineOptions(line_options).rts_mode == RtsMode::kHighLevelDriver;
+  rts_by_program_ = line_options.rts_mode == RtsMode::kHighLevelDriver;
   millis_per_byte_ = MillisPerByte(speed);
   receive_room_.Reset();
   transmit_ready_.Reset();

@@ -37,9 +37,9 @@ class UartPort {
   UartPort& operator=(const UartPort&) = delete;
 
   /// Opens COM `port_number` (see the COM port mapping) with `speed` and LineOptions.
-  bool UartOpen(uint8_t port_number, uint32_t speed, uint8_t line_options);
+  bool UartOpen(uint8_t port_number, uint32_t speed, const LineOptions& line_options);
   /// Opens a device path directly (the CLI, tests).
-  bool UartOpenDevice(const std::string& path, uint32_t speed, uint8_t line_options);
+  bool UartOpenDevice(const std::string& path, uint32_t speed, const LineOptions& line_options);
   /// Closes the port if open; both threads have ended when it returns.
   void UartClose();
   bool UartIsOpen() const { return open_.load(std::memory_order_acquire); }

@@ -14,6 +14,8 @@ namespace {
 using platform::DialogRecord;
 using platform::IniFile;
 using platform::MessageIcon;
+using platform::Parity;
+using platform::StopBits;
 
 TEST(UartSettings, MissingKeysTakeTheirDefaults) {
   UartSettings settings;
@@ -36,32 +38,32 @@ TEST(UartSettings, StoredValues) {
   const Row rows[] = {
       {"all_keys",
        "[Settings]\nComPort=7\nBps=9600\nParity=2\nStopBit=2\nCts=0\n",
-       {"7", "9600", true, 2, RtsMode::kLowLevelDriver, false}},
+       {"7", "9600", StopBits::kTwo, Parity::kEven, RtsMode::kLowLevelDriver, false}},
       {"odd_parity",
        "[settings]\nparity=1\n",
-       {"1", "115200", false, 1, RtsMode::kLowLevelDriver, true}},
+       {"1", "115200", StopBits::kOne, Parity::kOdd, RtsMode::kLowLevelDriver, true}},
       {"parity_7_reads_as_none_and_stop_bits_3_as_one",
        "[Settings]\nParity=7\nStopBit=3\n",
-       {"1", "115200", false, 0, RtsMode::kLowLevelDriver, true}},
+       {"1", "115200", StopBits::kOne, Parity::kNone, RtsMode::kLowLevelDriver, true}},
       {"any_number_but_0_is_true",
        "[Settings]\nCts=5\n",
-       {"1", "115200", false, 0, RtsMode::kLowLevelDriver, true}},
+       {"1", "115200", StopBits::kOne, Parity::kNone, RtsMode::kLowLevelDriver, true}},
       {"text_that_is_no_number_takes_the_default",
        "[Settings]\nComPort=abc\nBps=\n",
-       {"1", "115200", false, 0, RtsMode::kLowLevelDriver, true}},
+       {"1", "115200", StopBits::kOne, Parity::kNone, RtsMode::kLowLevelDriver, true}},
       // The form could show only "99" of 999 while COM999 opened: refused, and said so.
       {"port_longer_than_its_box_is_refused",
        "[Settings]\nComPort=999\nBps=9600\n",
-       {"1", "9600", false, 0, RtsMode::kLowLevelDriver, true},
+       {"1", "9600", StopBits::kOne, Parity::kNone, RtsMode::kLowLevelDriver, true},
        "ComPort=999 is longer than its box holds (2 digits); 1 is used instead."},
       {"both_longer_than_their_boxes",
        "[Settings]\nComPort=-10\nBps=123456789\n",
-       {"1", "115200", false, 0, RtsMode::kLowLevelDriver, true},
+       {"1", "115200", StopBits::kOne, Parity::kNone, RtsMode::kLowLevelDriver, true},
        "ComPort=-10 is longer than its box holds (2 digits); 1 is used instead.\n"
        "Bps=123456789 is longer than its box holds (8 digits); 115200 is used instead."},
       {"widest_values_that_fit",
        "[Settings]\nComPort=99\nBps=12345678\n",
-       {"99", "12345678", false, 0, RtsMode::kLowLevelDriver, true}},
+       {"99", "12345678", StopBits::kOne, Parity::kNone, RtsMode::kLowLevelDriver, true}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -74,12 +76,13 @@ TEST(UartSettings, StoredValues) {
 
 TEST(UartSettings, SaveWritesTheFiveKeys) {
   IniFile ini = IniFile::Parse("[Settings]\nComPort=3\nBps=57600\nLastFile=x.dir\n");
-  SaveUartSettings(ini, {"12", "230400", true, 1, RtsMode::kManual, false});
+  SaveUartSettings(ini, {"12", "230400", StopBits::kTwo, Parity::kOdd, RtsMode::kManual, false});
   EXPECT_EQ(ini.Serialize(),
             "[Settings]\nComPort=12\nBps=230400\nLastFile=x.dir\nParity=1\nStopBit=2\nCts=0\n");
 
   // Texts that are no whole number leave their keys as they were.
-  SaveUartSettings(ini, {"1.5", "9.6", false, 0, RtsMode::kLowLevelDriver, true});
+  SaveUartSettings(ini,
+                   {"1.5", "9.6", StopBits::kOne, Parity::kNone, RtsMode::kLowLevelDriver, true});
   EXPECT_EQ(ini.Get("Settings", "ComPort"), "12");
   EXPECT_EQ(ini.Get("Settings", "Bps"), "230400");
   EXPECT_EQ(ini.Get("Settings", "Cts"), "1");
@@ -131,15 +134,18 @@ TEST_P(OpenRequests, OnlyWholeNumbersReachThePort) {
 const RequestCase kRequestCases[] = {
     {"defaults",
      {},
-     UartOpenRequest{2, 115200, MakeLineOptions({0, 1, true, RtsMode::kLowLevelDriver})},
+     UartOpenRequest{2, 115200,
+                     LineOptions{Parity::kNone, StopBits::kOne, true, RtsMode::kLowLevelDriver}},
      ""},
     {"all_options",
-     {"07", "921600", true, 2, RtsMode::kHighLevelDriver, false},
-     UartOpenRequest{7, 921600, MakeLineOptions({2, 2, false, RtsMode::kHighLevelDriver})},
+     {"07", "921600", StopBits::kTwo, Parity::kEven, RtsMode::kHighLevelDriver, false},
+     UartOpenRequest{7, 921600,
+                     LineOptions{Parity::kEven, StopBits::kTwo, false, RtsMode::kHighLevelDriver}},
      ""},
     {"manual_rts_and_odd_parity",
-     {"255", "99999999", false, 1, RtsMode::kManual, true},
-     UartOpenRequest{255, 99999999, MakeLineOptions({1, 1, true, RtsMode::kManual})},
+     {"255", "99999999", StopBits::kOne, Parity::kOdd, RtsMode::kManual, true},
+     UartOpenRequest{255, 99999999,
+                     LineOptions{Parity::kOdd, StopBits::kOne, true, RtsMode::kManual}},
      ""},
     {"port_with_a_point",
      {"1.5", "115200"},

@@ -63,7 +63,7 @@ class UartPortTest : public ::testing::Test {
   }
   void TearDown() override { port_.UartClose(); }
 
-  bool Open() { return port_.UartOpenDevice(path_, 115200, 0); }
+  bool Open() { return port_.UartOpenDevice(path_, 115200, LineOptions{}); }
   void ModuleSends(const std::vector<uint8_t>& bytes) {
     ASSERT_EQ(module_.Write(bytes.data(), bytes.size(), 2000).bytes, bytes.size());
   }
@@ -215,9 +215,9 @@ TEST_F(UartPortTest, ReopenPausesAndKeepsWorking) {
 }
 
 TEST_F(UartPortTest, RefusesSpeedZeroAndMissingDevice) {
-  EXPECT_FALSE(port_.UartOpenDevice(path_, 0, 0));
+  EXPECT_FALSE(port_.UartOpenDevice(path_, 0, LineOptions{}));
   EXPECT_FALSE(port_.UartIsOpen());
-  EXPECT_FALSE(port_.UartOpenDevice("/dev/does-not-exist", 115200, 0));
+  EXPECT_FALSE(port_.UartOpenDevice("/dev/does-not-exist", 115200, LineOptions{}));
   EXPECT_NE(port_.LastError().find("/dev/does-not-exist"), std::string::npos);
 }
 
