@@ -13,8 +13,8 @@
 #include "platform/fakes/fake_user_dialogs.h"
 #include "platform/memory_line.h"
 #include "proto/opcodes.h"
-#include "sim/remotes/behaviour_registry.h"
 #include "sim/model/module.h"
+#include "sim/remotes/behaviour_registry.h"
 #include "sim/scenario/scenario.h"
 #include "smart/module/panel_app.h"
 

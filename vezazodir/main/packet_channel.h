@@ -46,7 +46,9 @@ class PacketChannel {
   /// closes. False, and nothing done, for word about an earlier open (closed or reopened since),
   /// and while a drain runs: the loss is then handled by `on_lost_after_drain` once it is through.
   bool ClosePortLost();
-  void OnLostAfterDrain(std::function<void()> handler) { on_lost_after_drain_ = std::move(handler); }
+  void OnLostAfterDrain(std::function<void()> handler) {
+    on_lost_after_drain_ = std::move(handler);
+  }
   /// After ClosePortLost: tells the user, once, which device went away and why.
   void ReportPortLost();
 
