@@ -27,10 +27,9 @@ void SendChunk(PanelApp& app, SppTransfer& t) {
 void ReadFailed(PanelApp& app, SppTransfer& t, int error) {
   t.failed = true;
   app.spp_state = kSppSendCancelled;
-  app.dialogs().ShowMessage(
-      fmt::format(fmt::runtime(kTransferReadFailed), t.file.path(),
-                  std::system_category().message(error)),
-      kSendWindowTitle, platform::MessageIcon::kError);
+  app.dialogs().ShowMessage(fmt::format(fmt::runtime(kTransferReadFailed), t.file.path(),
+                                        std::system_category().message(error)),
+                            kSendWindowTitle, platform::MessageIcon::kError);
 }
 
 // The next chunk of the file, or state 11 at its end.
@@ -93,10 +92,9 @@ void FileReceiveStep(PanelApp& app, std::span<const uint8_t> data) {
     t->failed = true;
     t->file.Close();
     app.spp_state = kSppIdle;
-    app.dialogs().ShowMessage(
-        fmt::format(fmt::runtime(kTransferWriteFailed), t->file.path(),
-                    std::system_category().message(error)),
-        kReceiveWindowTitle, platform::MessageIcon::kError);
+    app.dialogs().ShowMessage(fmt::format(fmt::runtime(kTransferWriteFailed), t->file.path(),
+                                          std::system_category().message(error)),
+                              kReceiveWindowTitle, platform::MessageIcon::kError);
     return;
   }
   t->done += data.size();
@@ -104,6 +102,12 @@ void FileReceiveStep(PanelApp& app, std::span<const uint8_t> data) {
 
 void AdvanceFileTransfer(PanelApp& app) {
   SppTransfer* t = app.transfer;
+  // A cancelled send returns to idle even when its window (and the file with it) is gone.
+  if (app.spp_state == kSppSendCancelled) {
+    app.spp_state = kSppIdle;
+    if (t != nullptr) t->file.Close();
+    return;
+  }
   if (t == nullptr) return;
   switch (app.spp_state) {
     case kSppSending: {
@@ -115,10 +119,6 @@ void AdvanceFileTransfer(PanelApp& app) {
     case kSppEndOfFile:
       t->elapsed_ms = (app.Now() - t->start).count();
       t->completed = true;
-      app.spp_state = kSppIdle;
-      t->file.Close();
-      break;
-    case kSppSendCancelled:
       app.spp_state = kSppIdle;
       t->file.Close();
       break;

@@ -13,6 +13,17 @@ TransferFile::~TransferFile() {
   Close();
 }
 
+TransferFile& TransferFile::operator=(TransferFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    length_ = other.length_;
+    position_ = other.position_;
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
 int TransferFile::Open(const std::string& path, int flags) {
   Close();
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -33,8 +34,8 @@ class TransferFile {
  public:
   TransferFile() = default;
   ~TransferFile();
-  TransferFile(const TransferFile&) = delete;
-  TransferFile& operator=(const TransferFile&) = delete;
+  TransferFile(TransferFile&& other) noexcept { *this = std::move(other); }
+  TransferFile& operator=(TransferFile&& other) noexcept;
 
   /// An existing file for reading; 0 or errno. Another transfer holding it refuses (EWOULDBLOCK).
   int OpenForSending(const std::string& path);
