@@ -14,10 +14,13 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "platform/fakes/fake_user_dialogs.h"
 #include "platform/timer_queue.h"
@@ -157,12 +160,14 @@ class Bench {
  public:
   Bench() : timers_(clock_), line_(clock_), app_(clock_, timers_, dialogs_) {}
 
-  Result Send(bool transparent, int64_t packet_size, std::size_t file_size) {
+  /// Connects, opens port 1's link to the remote device with `behaviour` and, when asked,
+  /// enters transparent mode.
+  void Open(const std::string& behaviour, bool transparent) {
     sim::Scenario scenario = sim::ParseScenario(
         R"({ "module": { "name": "Bench", "address": "00:11:22:33:44:55", "firmware": "0212" },
-             "devices": [ { "address": "00:1A:7D:DA:71:13", "name": "Sink",
-               "services": [ { "uuid": "0x1101", "channel": 1,
-                               "behaviour": { "type": "sink", "keep": 0 } } ] } ] })",
+             "devices": [ { "address": "00:1A:7D:DA:71:13", "name": "Remote",
+               "services": [ { "uuid": "0x1101", "channel": 1, "behaviour": )" +
+            behaviour + R"( } ] } ] })",
         "bench");
     module_ = std::make_unique<sim::Module>(std::move(scenario.module), std::move(scenario.devices),
                                             sim::DefaultBehaviours(), clock_, timers_, line_);
@@ -173,19 +178,56 @@ class Bench {
     app_.CurrentOperation = 0;
     sim::StartOutgoingLink(module_->context(), 1,
                            sim::BdAddress{0x13, 0x71, 0xDA, 0x7D, 0x1A, 0x00}, 1);
-    RunUntil([&] { return app_.spp_state == 5; }, 5000);
-    app_.port_open[1] = true;
+    // The link is opened from the module's side, so the panel's connect chain (whose end is
+    // SPP link state 5) is not run: its state is set as that chain would leave it.
+    RunUntil([&] { return app_.port_open[1]; }, 5000);
+    app_.spp_state = 5;
     if (transparent) {
       smart::SendTransparentMode(app_, 1);
       RunUntil([&] { return app_.TransparentMode; }, 1000);
     }
+  }
 
+  Result Receive(bool transparent, std::size_t chunk, std::size_t total) {
+    // The remote device starts a second after the link opened, once the window is open.
+    Open(fmt::format(R"({{ "type": "source", "pattern": {}, "chunk": {}, "interval_ms": 0,
+                           "start_ms": 1000 }})",
+                     total, chunk),
+         transparent);
+    const std::string path = TempPath("in");
+    NoWindows host;
+    smart::SppFileTransfers transfers(app_, host);
+    dialogs_.QueueFileName(path);
+    transfers.SaveFile();
+    smart::ReceiveFileWindow* window = transfers.receive_window();
+    Result result;
+    if (window == nullptr) {
+      std::fprintf(stderr, "no receive window\n");
+      return result;
+    }
+    RunUntil([&] { return window->transfer().done >= total; }, 600000);
+    const double first_us = static_cast<double>(window->transfer().start.count()) * 1000.0;
+    result.data_bytes_per_second =
+        static_cast<double>(window->transfer().done) / ((clock_.now_us - first_us) / 1e6);
+    result.longest_poll_gap_ms = longest_gap_us_ / 1000.0;
+    window->StopClicked();
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> got{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+    result.intact = got.size() == total;
+    for (std::size_t i = 0; result.intact && i < total; ++i) {
+      result.intact = got[i] == static_cast<uint8_t>(i);
+    }
+    std::filesystem::remove(path);
+    return result;
+  }
+
+  Result Send(bool transparent, int64_t packet_size, std::size_t file_size) {
+    Open(R"({ "type": "sink", "keep": 0 })", transparent);
     std::vector<uint8_t> data(file_size);
     std::mt19937 random(7);
     for (auto& b : data) b = static_cast<uint8_t>(random());
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("tvsmart-bench-" + std::to_string(::getpid()) + ".bin"))
-                                 .string();
+    const std::string path = TempPath("out");
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(data.data()),
                static_cast<std::streamsize>(data.size()));
@@ -213,6 +255,12 @@ class Bench {
   }
 
  private:
+  static std::string TempPath(const char* name) {
+    return (std::filesystem::temp_directory_path() /
+            fmt::format("tvsmart-bench-{}-{}.bin", ::getpid(), name))
+        .string();
+  }
+
   uint64_t Received() {
     const sim::SppLink* link = module_->context().links.Find(1);
     const auto* sink =
@@ -249,26 +297,32 @@ class Bench {
   double longest_gap_us_ = 0;
 };
 
+void Print(const char* mode, const Result& r, double best) {
+  std::printf("%-40s %12.0f %12.0f %8.3f %14.2f %7s\n", mode, r.data_bytes_per_second, best,
+              r.data_bytes_per_second / best, r.longest_poll_gap_ms, r.intact ? "yes" : "NO");
+}
+
 }  // namespace
 
 int main() {
   const double line_bytes = kBitsPerSecond / 10.0;
-  const double command_best = line_bytes * 330.0 / (340.0 + 9.0);
-  Bench command_bench;
-  const Result command = command_bench.Send(false, 330, 1 << 20);
-  Bench transparent_bench;
-  const Result transparent = transparent_bench.Send(true, 5000, 4 << 20);
-  std::printf("SPP file send at %.0f bit/s (emulated time)\n", kBitsPerSecond);
-  std::printf("%-34s %12s %12s %10s %14s %8s\n", "mode", "data B/s", "best B/s", "ratio",
-              "longest gap ms", "intact");
-  std::printf("%-34s %12.0f %12.0f %10.3f %14.2f %8s\n", "command, packet size 330",
-              command.data_bytes_per_second, command_best,
-              command.data_bytes_per_second / command_best, command.longest_poll_gap_ms,
-              command.intact ? "yes" : "NO");
-  std::printf("%-34s %12.0f %12.0f %10.3f %14.2f %8s\n", "transparent, packet size 5000",
-              transparent.data_bytes_per_second, line_bytes,
-              transparent.data_bytes_per_second / line_bytes, transparent.longest_poll_gap_ms,
-              transparent.intact ? "yes" : "NO");
+  // Sending: 330 data bytes per 340-byte frame and its 9-byte confirm; receiving: per 340-byte
+  // SPP_INCOMING_DATA frame.
+  const double send_best = line_bytes * 330.0 / (340.0 + 9.0);
+  const double receive_best = line_bytes * 330.0 / 340.0;
+  const Result send_command = Bench().Send(false, 330, 1 << 20);
+  const Result send_transparent = Bench().Send(true, 5000, 4 << 20);
+  const Result receive_command = Bench().Receive(false, 330, 1 << 20);
+  const Result receive_transparent = Bench().Receive(true, 5000, 4 << 20);
+  std::printf("SPP file transfer at %.0f bit/s (emulated time)\n", kBitsPerSecond);
+  std::printf("%-40s %12s %12s %8s %14s %7s\n", "direction and mode", "data B/s", "best B/s",
+              "ratio", "longest gap ms", "intact");
+  Print("send, command, packet size 330", send_command, send_best);
+  Print("send, transparent, packet size 5000", send_transparent, line_bytes);
+  Print("receive, command, 330-byte packets", receive_command, receive_best);
+  Print("receive, transparent, 5000-byte runs", receive_transparent, line_bytes);
   std::printf("targets: command >= 0.90, transparent >= 0.95\n");
-  return command.intact && transparent.intact ? 0 : 1;
+  const bool intact = send_command.intact && send_transparent.intact && receive_command.intact &&
+                      receive_transparent.intact;
+  return intact ? 0 : 1;
 }
