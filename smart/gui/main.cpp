@@ -18,6 +18,7 @@
 #include "smart/serial/serial_exception.h"
 #include "smart/ui/panel_audio_operations.h"
 #include "smart/ui/panel_controller.h"
+#include "smart/ui/panel_patch.h"
 
 namespace smart = tarvo::smart;
 namespace qtp = tarvo::qtplatform;
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
   smart::PanelController controller(panel, clock);
   smart::PanelAudioOperations audio(panel);
   controller.SetAudioOperations(&audio);
+  smart::PanelPatch patch(panel);
+  controller.SetPatchOperations(&patch);
   if (!port.empty() && com_index < 0) {
     // A device path stands in for the chosen COM port.
     controller.SetLineOpener([port]() -> std::shared_ptr<tarvo::platform::SerialLine> {

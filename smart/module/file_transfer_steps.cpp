@@ -1,11 +1,129 @@
 #include "smart/module/file_transfer_steps.h"
 
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "smart/module/data_senders.h"
+#include "smart/module/panel_app.h"
+#include "smart/module/spp_transfer.h"
+
 namespace tarvo::smart {
+namespace {
 
-void FileSendStep(PanelApp&) {}
+constexpr uint8_t kTransferPort = 1;
 
-void FileReceiveStep(PanelApp&, std::span<const uint8_t>) {}
+bool DelayPassed(const PanelApp& app, const SppTransfer& t) {
+  return app.Now() - t.last_chunk >= t.delay;
+}
 
-void AdvanceFileTransfer(PanelApp&) {}
+void SendChunk(PanelApp& app, SppTransfer& t) {
+  // Transparent mode has no confirms to wait for.
+  t.awaiting_confirm = !app.TransparentMode;
+  SendSppData(app, kTransferPort, app.transfer_chunk);
+}
+
+// A file that cannot be read any more ends the send as a cancel would, never as "Complete".
+void ReadFailed(PanelApp& app, SppTransfer& t, int error) {
+  t.failed = true;
+  app.spp_state = kSppSendCancelled;
+  app.dialogs().ShowMessage(fmt::format(fmt::runtime(kTransferReadFailed), t.file.path(),
+                                        std::system_category().message(error)),
+                            kSendWindowTitle, platform::MessageIcon::kError);
+}
+
+// The next chunk of the file, or state 11 at its end.
+void SendNextChunk(PanelApp& app, SppTransfer& t) {
+  app.transfer_chunk.resize(t.chunk_size);
+  const int64_t got = t.file.Read(app.transfer_chunk);
+  if (got < 0) {
+    app.transfer_chunk.clear();
+    return ReadFailed(app, t, static_cast<int>(-got));
+  }
+  app.transfer_chunk.resize(static_cast<std::size_t>(got));
+  if (got == 0) {
+    app.spp_state = kSppEndOfFile;
+    return;
+  }
+  SendChunk(app, t);
+  t.last_chunk = app.Now();
+  t.done += static_cast<uint64_t>(got);
+}
+
+}  // namespace
+
+void BeginFileSend(PanelApp& app) {
+  SppTransfer* t = app.transfer;
+  if (t == nullptr) return;
+  t->start = app.Now();
+  t->last_chunk = t->start;
+  t->elapsed_ms = 0;
+  const uint64_t length = t->file.length();
+  const uint64_t sent = t->file.position();
+  t->total = length > sent ? length - sent : 0;
+  t->done = 0;
+  t->retransmissions = 0;
+  t->completed = false;
+  app.spp_state = kSppSending;
+  SendNextChunk(app, *t);
+}
+
+void FileSendStep(PanelApp& app) {
+  SppTransfer* t = app.transfer;
+  if (t == nullptr || app.spp_state != kSppSending) return;
+  t->awaiting_confirm = false;
+  if (app.ReceivedPacket.P(0).value_or(0) != 0) {
+    ++t->retransmissions;
+    SendChunk(app, *t);
+    return;
+  }
+  if (!DelayPassed(app, *t)) return;
+  SendNextChunk(app, *t);
+}
+
+void FileReceiveStep(PanelApp& app, std::span<const uint8_t> data) {
+  SppTransfer* t = app.transfer;
+  if (t == nullptr || app.spp_state != kSppReceiving || t->failed) return;
+  const platform::Millis now = app.Now();
+  if (t->done == 0) t->start = now;
+  t->elapsed_ms = (now - t->start).count();
+  if (data.empty()) return;
+  if (const int error = t->file.Write(data); error != 0) {
+    t->failed = true;
+    t->file.Close();
+    app.spp_state = kSppIdle;
+    app.dialogs().ShowMessage(fmt::format(fmt::runtime(kTransferWriteFailed), t->file.path(),
+                                          std::system_category().message(error)),
+                              kReceiveWindowTitle, platform::MessageIcon::kError);
+    return;
+  }
+  t->done += data.size();
+}
+
+void AdvanceFileTransfer(PanelApp& app) {
+  SppTransfer* t = app.transfer;
+  // A cancelled send returns to idle even when its window (and the file with it) is gone.
+  if (app.spp_state == kSppSendCancelled) {
+    app.spp_state = kSppIdle;
+    if (t != nullptr) t->file.Close();
+    return;
+  }
+  if (t == nullptr) return;
+  switch (app.spp_state) {
+    case kSppSending: {
+      t->elapsed_ms = (app.Now() - t->start).count();
+      if ((t->awaiting_confirm && !app.TransparentMode) || !DelayPassed(app, *t)) break;
+      SendNextChunk(app, *t);
+      break;
+    }
+    case kSppEndOfFile:
+      t->elapsed_ms = (app.Now() - t->start).count();
+      t->completed = true;
+      app.spp_state = kSppIdle;
+      t->file.Close();
+      break;
+    default: break;
+  }
+}
 
 }  // namespace tarvo::smart

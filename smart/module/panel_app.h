@@ -27,6 +27,8 @@
 
 namespace tarvo::smart {
 
+struct SppTransfer;
+
 /// What "Connect" reads from the dialog.
 struct ConnectOptions {
   unsigned com_number = 0;  // 0: nothing chosen
@@ -156,6 +158,8 @@ class PanelApp {
 
   /// The file transfer's current chunk: what a raw transparent send writes while a transfer runs.
   std::vector<uint8_t> transfer_chunk;
+  /// The open transfer window's file and counters (spp_transfer.h); null while none is open.
+  SppTransfer* transfer = nullptr;
 
   // --- the dial-up bridge's buffers ---
   static constexpr std::size_t kModemBufferSize = 2000;

@@ -1,6 +1,7 @@
 #include "smart/module/setup_machine.h"
 
 #include <span>
+#include <string>
 
 #include "proto/bd_address.h"
 #include "proto/opcodes.h"
@@ -65,6 +66,12 @@ bool AnyStateRow(PanelApp& app, Trigger trigger) {
     return true;
   }
   if (trigger == Trigger::kWriteRomPatch && p.IsConfirm() && p.P(0) == 1) {
+    // A module that still asks after the CheckSum packet did not take the patch; stop there, as
+    // after an error status, rather than send a buffer this patch never filled.
+    if (app.PatchPacketIndex + 1 >= app.PatchPackets.size()) {
+      app.AddStatus(std::string(kPatchPastLastPacket));
+      return true;
+    }
     ++app.PatchPacketIndex;
     SendWriteRomPatch(app, app.PatchPacketIndex);
     return true;
