@@ -72,7 +72,8 @@ void FileSendStep(PanelApp& app) {
   SppTransfer* t = app.transfer;
   if (t == nullptr || app.spp_state != kSppSending) return;
   t->awaiting_confirm = false;
-  if (app.ReceivedPacket.P(0).value_or(0) != 0) {
+  // A confirm without a status is not taken as success: the chunk goes again.
+  if (app.ReceivedPacket.P(0).value_or(0xFF) != 0) {
     ++t->retransmissions;
     SendChunk(app, *t);
     return;

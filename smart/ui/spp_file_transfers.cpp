@@ -14,6 +14,15 @@ void NoLink(PanelApp& app) {
 
 }  // namespace
 
+SppFileTransfers::~SppFileTransfers() {
+  try {
+    if (send_window_) send_window_->CancelClicked();
+  } catch (const CSerialException&) {
+    // The port is going away with the program; the break it could not set no longer matters.
+  }
+  if (receive_window_) receive_window_->StopClicked();
+}
+
 bool SppFileTransfers::WindowOpen() const {
   // One transfer at a time: both share port 1 and the panel's single transfer slot.
   return (send_window_ && send_window_->IsOpen()) ||

@@ -29,6 +29,11 @@ class TransferWindowHost {
 class SppFileTransfers final : public TransferOperations {
  public:
   SppFileTransfers(PanelApp& app, TransferWindowHost& host) : app_(app), host_(host) {}
+  /// Closes an open window as its own button would, so the link never stays in a transfer state
+  /// without one.
+  ~SppFileTransfers() override;
+  SppFileTransfers(const SppFileTransfers&) = delete;
+  SppFileTransfers& operator=(const SppFileTransfers&) = delete;
 
   /// "Send": needs local port 1 open; an open-file dialog, then "SPP Send File".
   void SendFile() override;
