@@ -177,7 +177,7 @@ class Bench {
     RunUntil([&] { return app_.CurrentOperation == 43; }, 20000);
     app_.CurrentOperation = 0;
     sim::StartOutgoingLink(module_->context(), 1,
-                           sim::BdAddress{0x13, 0x71, 0xDA, 0x7D, 0x1A, 0x00}, 1);
+                           proto::BdAddress{0x13, 0x71, 0xDA, 0x7D, 0x1A, 0x00}, 1);
     // The link is opened from the module's side, so the panel's connect chain (whose end is
     // SPP link state 5) is not run: its state is set as that chain would leave it.
     RunUntil([&] { return app_.port_open[1]; }, 5000);

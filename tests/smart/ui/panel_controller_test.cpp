@@ -435,7 +435,7 @@ TEST_F(ControllerTest, RefreshShowsLedsAclCountAndTheSppButton) {
   app.ports_changed = true;
   app.acl_count = 0x1a;
   app.acl_changed = true;
-  panel.RefreshPanel();
+  Advance(1);  // a poll: the audio machines' part of the refresh, then the dialog's
   const PanelIndicators& v = panel.indicators();
   EXPECT_EQ(v.spp_connect_caption, "Disconnect");
   EXPECT_EQ((std::array{v.spp_led, v.dun_led, v.hsag_led, v.hs_led}),
@@ -472,7 +472,7 @@ TEST_F(ControllerTest, PairingEndsWithConnectableScanMode) {
     app.firmware_version = row.firmware;
     panel.controls().pairing_mode = true;
     app.hs_state = 40;
-    panel.RefreshPanel();
+    Advance(1);  // a poll: the audio machines' part of the refresh, then the dialog's
     EXPECT_EQ(app.hs_state, 0);
     EXPECT_FALSE(panel.controls().pairing_mode);
     EXPECT_EQ(Frames(), (std::vector{F(Opcode::GAP_SET_SCANMODE, row.sent)}));
