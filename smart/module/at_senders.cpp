@@ -64,4 +64,14 @@ bool SendSpeakerIndication(PanelApp& app, uint8_t port, std::array<char, 2> digi
   return SendText(app, port, WithDigits("\r\n+VGS:", digits, "\r\n"));
 }
 
+std::optional<AtLine> TakeAtLine(PanelApp& app, std::size_t record, uint8_t port, AtMode mode) {
+  const AtLine line = ParseAtLine(app.links[record].at, mode);
+  if (!line.line_found) return std::nullopt;
+  if (!line.recognised) {
+    SendError(app, port);
+    return std::nullopt;
+  }
+  return line;
+}
+
 }  // namespace tarvo::smart

@@ -3,8 +3,12 @@
 // links, each as one SPP_SEND_DATA. Two-digit values go as two ASCII decimal digits, tens first.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "smart/module/at_line_parser.h"
 
 namespace tarvo::smart {
 
@@ -28,5 +32,10 @@ bool SendMicIndication(PanelApp& app, uint8_t port,
                        std::array<char, 2> digits);  // "\r\n+VGM=dd\r\n"
 bool SendSpeakerIndication(PanelApp& app, uint8_t port,
                            std::array<char, 2> digits);  // "\r\n+VGS:dd\r\n"
+
+/// The next complete line in link record `record`'s receive buffer, taken out of it. A line the
+/// vocabulary does not know is answered with ERROR on `port` and not handed on; nullopt for that
+/// and when no whole line is there yet.
+std::optional<AtLine> TakeAtLine(PanelApp& app, std::size_t record, uint8_t port, AtMode mode);
 
 }  // namespace tarvo::smart

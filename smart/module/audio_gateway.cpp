@@ -151,12 +151,9 @@ void OnScoLink(PanelApp& app, uint8_t code) {
 
 // One line of the headset's AT commands per packet.
 void OnIncomingData(PanelApp& app) {
-  const AtLine line = ParseAtLine(app.links[kRecord].at, AtMode::kCommand);
-  if (!line.line_found) return;
-  if (!line.recognised) {
-    SendError(app, kPort);
-    return;
-  }
+  const std::optional<AtLine> taken = TakeAtLine(app, kRecord, kPort, AtMode::kCommand);
+  if (!taken) return;
+  const AtLine& line = *taken;
   uint8_t& a = app.ag_state;
   switch (line.code) {
     case kAtKeypad:

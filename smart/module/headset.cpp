@@ -1,6 +1,7 @@
 #include "smart/module/headset.h"
 
 #include <fmt/format.h>
+#include <optional>
 
 #include "proto/opcodes.h"
 #include "proto/status_codes.h"
@@ -168,12 +169,9 @@ void OnSendData(PanelApp& app, uint8_t code) {
 
 // One line of the gateway's result codes per packet.
 void OnIncomingData(PanelApp& app) {
-  const AtLine line = ParseAtLine(app.links[kRecord].at, AtMode::kResult);
-  if (!line.line_found) return;
-  if (!line.recognised) {
-    SendError(app, kPort);
-    return;
-  }
+  const std::optional<AtLine> taken = TakeAtLine(app, kRecord, kPort, AtMode::kResult);
+  if (!taken) return;
+  const AtLine& line = *taken;
   uint8_t& h = app.hs_state;
   switch (line.code) {
     case kAtRing:
