@@ -44,6 +44,7 @@ PanelOnPty::PanelOnPty(const std::string& device) : session_(Options(device)) {
 }
 
 PanelOnPty::~PanelOnPty() {
+  session_.Disconnect();
   // A failing run shows what the panel reported; data lines may hold any byte.
   if (!::testing::Test::HasFailure()) return;
   for (const std::string& line : lines_) {

@@ -66,8 +66,9 @@ class PanelOnPty {
  private:
   void Observe();
 
-  cli::ModuleSession session_;
+  // Before the session: its end still writes a status line.
   std::vector<std::string> lines_;
+  cli::ModuleSession session_;
 };
 
 /// Runs the panel's loop while asking `sim` for its "state" now and then, until a reply holds
