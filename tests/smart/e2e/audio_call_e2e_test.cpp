@@ -52,17 +52,6 @@ class AudioCallE2eTest : public ::testing::Test {
     if (HasFailure()) std::printf("velda-sim printed:\n%s\n", trace.c_str());
   }
 
-  /// The headset's own summary from velda-sim's "state" (its link on local port 3).
-  std::string HeadsetState() {
-    const std::size_t from = sim_->OutputSize();
-    EXPECT_TRUE(sim_->Command("state"));
-    EXPECT_TRUE(panel_->WaitFor([&] { return sim_->OutputHas("paired:", from); }));
-    const std::string output = sim_->Output().substr(from);
-    const auto at = output.find("headset, ");
-    if (at == std::string::npos) return "";
-    return output.substr(at, output.find('\n', at) - at);
-  }
-
   ScratchFolder folder_;
   std::unique_ptr<VeldaSim> sim_;
   std::unique_ptr<PanelOnPty> panel_;
@@ -126,7 +115,7 @@ TEST_F(AudioCallE2eTest, PairsCallsChangesGainsBothWaysAndHangsUp) {
   ASSERT_TRUE(p.WaitUntilSettled());
   EXPECT_EQ(app.mic_gain, mic + 1);
   // All the headset got so far were answers it expects: OK to its press and to its gain, no ERROR.
-  const std::string headset = HeadsetState();
+  const std::string headset = SimStateLine(p, *sim_, "headset, ");
   EXPECT_NE(headset.find("1 presses, 2 OK, 0 ERROR, speaker 5 mic " + std::to_string(mic + 1) +
                          ", audio on"),
             std::string::npos)

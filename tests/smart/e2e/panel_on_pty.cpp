@@ -59,6 +59,7 @@ PanelOnPty::~PanelOnPty() {
 
 void PanelOnPty::Observe() {
   gateway_trail.See(app().ag_state);
+  headset_trail.See(app().hs_state);
   bridge_trail.See(app().dun_state);
 }
 
@@ -102,6 +103,19 @@ bool WaitForSimState(PanelOnPty& panel, tarvo::testing::VeldaSim& sim, const std
     }
     return false;
   });
+}
+
+std::string SimStateLine(PanelOnPty& panel, tarvo::testing::VeldaSim& sim,
+                         const std::string& prefix) {
+  const std::size_t from = sim.OutputSize();
+  // "paired:" is the last line of every reply.
+  if (!sim.Command("state") || !panel.WaitFor([&] { return sim.OutputHas("paired:", from); })) {
+    return "";
+  }
+  const std::string output = sim.Output().substr(from);
+  const auto at = output.find(prefix);
+  if (at == std::string::npos) return "";
+  return output.substr(at, output.find('\n', at) - at);
 }
 
 ScratchFolder::ScratchFolder()

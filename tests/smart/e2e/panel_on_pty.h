@@ -2,7 +2,7 @@
 // PanelOnPty: the control panel's core as `tarvo module` runs it (cli::ModuleSession: PanelApp and
 // PanelController on a real serial line, the system clock, the platform timers and a loop bounded
 // by a time-out), here on the pty of a velda-sim process. It keeps the status lines and the trail
-// of the audio gateway and dial-up bridge states that the loop saw, for tests to check both.
+// of the audio gateway, headset and dial-up bridge states that the loop saw, for tests to check.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +61,7 @@ class PanelOnPty {
   std::vector<std::string> LinesFrom(std::size_t mark, std::string_view prefix) const;
 
   StateTrail gateway_trail;  // ag_state
+  StateTrail headset_trail;  // hs_state
   StateTrail bridge_trail;   // dun_state
 
  private:
@@ -70,6 +71,11 @@ class PanelOnPty {
   std::vector<std::string> lines_;
   cli::ModuleSession session_;
 };
+
+/// The line of velda-sim's "state" reply that begins with `prefix` (a link's behaviour shows after
+/// its link), asked for while the panel's loop runs; "" when none came.
+std::string SimStateLine(PanelOnPty& panel, tarvo::testing::VeldaSim& sim,
+                         const std::string& prefix);
 
 /// Runs the panel's loop while asking `sim` for its "state" now and then, until a reply holds
 /// `wanted`; false after the panel's time-out.
