@@ -39,6 +39,8 @@ class VeldaSim {
     // fails with EPIPE instead of killing the test with SIGPIPE.
     int in[2] = {-1, -1};
     if (input == SimStdin::kOpen && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) {
+      ::close(out[0]);
+      ::close(out[1]);
       throw std::runtime_error("socketpair failed");
     }
     posix_spawn_file_actions_t actions;
