@@ -1,5 +1,7 @@
-// Audio: the SCO link, volume and microphone, and the stored audio settings.
+// Audio: the SCO link, volume and microphone, and the stored audio settings. The SCO link's
+// handlers start link operations and keep the whole context; the others see settings and registers.
 #include "proto/status_codes.h"
+#include "sim/handlers/handler_views.h"
 #include "sim/handlers/handlers.h"
 #include "sim/model/link_ops.h"
 
@@ -38,46 +40,46 @@ void ChangeScoPacket(ModuleContext& ctx, const Request& r) {
 }
 
 // Payload: 1 byte; any value is taken as it is.
-void MuteMic(ModuleContext& ctx, const Request& r) {
-  if (r.payload.size() != 1) return ctx.Fail(r, proto::status::kInvalidParameter);
-  ctx.mic_muted = r.payload[0];
-  ConfirmOk(ctx, r);
+void MuteMic(SettingsView& view, const Request& r) {
+  if (r.payload.size() != 1) return view.reply.Fail(r, proto::status::kInvalidParameter);
+  view.registers.mic_muted = r.payload[0];
+  view.reply.ConfirmOk(r);
 }
 
-void SetVolume(ModuleContext& ctx, const Request& r) {
-  if (r.payload.size() != 1) return ctx.Fail(r, proto::status::kInvalidParameter);
-  ctx.volume = r.payload[0];
-  ConfirmOk(ctx, r);
+void SetVolume(SettingsView& view, const Request& r) {
+  if (r.payload.size() != 1) return view.reply.Fail(r, proto::status::kInvalidParameter);
+  view.registers.volume = r.payload[0];
+  view.reply.ConfirmOk(r);
 }
 
-void GetVolume(ModuleContext& ctx, const Request& r) {
+void GetVolume(SettingsView& view, const Request& r) {
   (void)r;
   proto::PayloadBuilder p;
-  p.U8(proto::status::kSuccess).U8(static_cast<uint8_t>(ctx.volume));
-  ctx.Confirm(Opcode::GAP_GET_VOLUME, p);
+  p.U8(proto::status::kSuccess).U8(static_cast<uint8_t>(view.registers.volume));
+  view.reply.Confirm(Opcode::GAP_GET_VOLUME, p);
 }
 
 // Payload: the 16-bit setting, high byte first.
-void SetDefaultAudioConfig(ModuleContext& ctx, const Request& r) {
-  if (r.payload.size() != 2) return ctx.Fail(r, proto::status::kInvalidParameter);
-  ctx.settings.default_audio_config = static_cast<uint16_t>(r.payload[0] << 8 | r.payload[1]);
-  ConfirmOk(ctx, r);
+void SetDefaultAudioConfig(SettingsView& view, const Request& r) {
+  if (r.payload.size() != 2) return view.reply.Fail(r, proto::status::kInvalidParameter);
+  view.settings.default_audio_config = static_cast<uint16_t>(r.payload[0] << 8 | r.payload[1]);
+  view.reply.ConfirmOk(r);
 }
 
 // Confirm: status, the setting high byte first.
-void GetDefaultAudioConfig(ModuleContext& ctx, const Request& r) {
-  const uint16_t config = ctx.settings.default_audio_config;
+void GetDefaultAudioConfig(SettingsView& view, const Request& r) {
+  const uint16_t config = view.settings.default_audio_config;
   proto::PayloadBuilder p;
   p.U8(proto::status::kSuccess)
       .U8(static_cast<uint8_t>(config >> 8))
       .U8(static_cast<uint8_t>(config));
-  ctx.Confirm(r.opcode, p.bytes());
+  view.reply.Confirm(r.opcode, p.bytes());
 }
 
 // The audio settings of the present SCO link: taken and reported like the default.
-void SetAudioConfig(ModuleContext& ctx, const Request& r) {
-  if (r.payload.empty()) return ctx.Fail(r, proto::status::kInvalidParameter);
-  ConfirmOk(ctx, r);
+void SetAudioConfig(SettingsView& view, const Request& r) {
+  if (r.payload.empty()) return view.reply.Fail(r, proto::status::kInvalidParameter);
+  view.reply.ConfirmOk(r);
 }
 
 }  // namespace
@@ -86,14 +88,14 @@ void AddAudioHandlers(HandlerTable& t) {
   t[+Opcode::GAP_ESTABLISH_SCO_LINK] = EstablishSco;
   t[+Opcode::GAP_RELEASE_SCO_LINK] = ReleaseSco;
   t[+Opcode::GAP_CHANGE_SCO_PACKET] = ChangeScoPacket;
-  t[+Opcode::GAP_MUTE_MIC] = MuteMic;
-  t[+Opcode::GAP_SET_VOLUME] = SetVolume;
-  t[+Opcode::GAP_GET_VOLUME] = GetVolume;
-  t[+Opcode::SET_DEFAULT_AUDIO_CONFIG] = SetDefaultAudioConfig;
-  t[+Opcode::GET_DEFAULT_AUDIO_CONFIG] = GetDefaultAudioConfig;
-  t[+Opcode::GAP_SET_AUDIO_CONFIG] = SetAudioConfig;
-  t[+Opcode::GAP_GET_AUDIO_CONFIG] = GetDefaultAudioConfig;
-  t[+Opcode::SET_PCM_SLAVE_CONFIG] = SetAudioConfig;
+  t[+Opcode::GAP_MUTE_MIC] = Via<MuteMic>;
+  t[+Opcode::GAP_SET_VOLUME] = Via<SetVolume>;
+  t[+Opcode::GAP_GET_VOLUME] = Via<GetVolume>;
+  t[+Opcode::SET_DEFAULT_AUDIO_CONFIG] = Via<SetDefaultAudioConfig>;
+  t[+Opcode::GET_DEFAULT_AUDIO_CONFIG] = Via<GetDefaultAudioConfig>;
+  t[+Opcode::GAP_SET_AUDIO_CONFIG] = Via<SetAudioConfig>;
+  t[+Opcode::GAP_GET_AUDIO_CONFIG] = Via<GetDefaultAudioConfig>;
+  t[+Opcode::SET_PCM_SLAVE_CONFIG] = Via<SetAudioConfig>;
 }
 
 }  // namespace tarvo::sim

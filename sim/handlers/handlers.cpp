@@ -1,7 +1,5 @@
 #include "sim/handlers/handlers.h"
 
-#include "proto/status_codes.h"
-
 namespace tarvo::sim {
 
 const HandlerTable& RequestHandlers() {
@@ -27,8 +25,7 @@ void ConfirmLater(ModuleContext& ctx, platform::Millis delay, uint8_t opcode,
 }
 
 void ConfirmOk(ModuleContext& ctx, const Request& request) {
-  const uint8_t ok = proto::status::kSuccess;
-  ctx.Confirm(request.opcode, std::span<const uint8_t>(&ok, 1));
+  ctx.ConfirmOk(request);
 }
 
 }  // namespace tarvo::sim

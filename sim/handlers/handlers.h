@@ -2,7 +2,8 @@
 // Request handlers: one function per request opcode, grouped by area in gap_handlers.cpp,
 // gap_link_handlers.cpp, spp_handlers.cpp, sdp_handlers.cpp, record_handlers.cpp, nvs_handlers.cpp,
 // patch_handlers.cpp, audio_handlers.cpp and system_handlers.cpp. Each checks the payload size
-// before it reads a byte and answers with ctx.Confirm or ctx.Fail.
+// before it reads a byte and answers through the module's Replies (Confirm, Fail). Handlers that
+// need little of the module take a view of it (handler_views.h) and enter the table through Via.
 
 #include <array>
 #include <cstdint>
@@ -33,7 +34,7 @@ const HandlerTable& RequestHandlers();
 void ConfirmLater(ModuleContext& ctx, platform::Millis delay, uint8_t opcode,
                   std::vector<uint8_t> payload);
 
-/// Confirms with status 0 and nothing else.
+/// Confirms with status 0 and nothing else (the whole handler of requests that only need an OK).
 void ConfirmOk(ModuleContext& ctx, const Request& request);
 
 }  // namespace tarvo::sim

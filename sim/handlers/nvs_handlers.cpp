@@ -3,6 +3,7 @@
 
 #include "proto/payload_reader.h"
 #include "proto/status_codes.h"
+#include "sim/handlers/handler_views.h"
 #include "sim/handlers/handlers.h"
 
 namespace tarvo::sim {
@@ -11,47 +12,50 @@ namespace {
 using proto::Opcode;
 
 // Payload: address (16 bits), count N (8 bits). Confirm: status, address, N, the N bytes.
-void ReadNvs(ModuleContext& ctx, const Request& r) {
+void ReadNvs(StoreView& view, const Request& r) {
   proto::PayloadReader in(r.payload);
   const auto address_field = in.U16();
   const auto count_field = in.U8();
-  if (r.payload.size() != 3 || !count_field) return ctx.Fail(r, proto::status::kInvalidParameter);
+  if (r.payload.size() != 3 || !count_field)
+    return view.reply.Fail(r, proto::status::kInvalidParameter);
   const uint16_t address = *address_field;
   const uint8_t count = *count_field;
-  if (std::size_t{address} + count > kNvsSize) return ctx.Fail(r, proto::status::kInvalidParameter);
+  if (std::size_t{address} + count > kNvsSize)
+    return view.reply.Fail(r, proto::status::kInvalidParameter);
   std::vector<uint8_t> reply(4 + std::size_t{count});
   reply[0] = proto::status::kSuccess;
   reply[1] = r.payload[0];
   reply[2] = r.payload[1];
   reply[3] = count;
-  std::copy_n(ctx.nvs.begin() + address, count, reply.begin() + 4);
-  ctx.Confirm(+Opcode::READ_NVS, reply);
+  std::copy_n(view.nvs.begin() + address, count, reply.begin() + 4);
+  view.reply.Confirm(+Opcode::READ_NVS, reply);
 }
 
 // Payload: address, count N, the N bytes. Confirm: status, address, N. The settings follow what
 // was written.
-void WriteNvs(ModuleContext& ctx, const Request& r) {
+void WriteNvs(StoreView& view, const Request& r) {
   proto::PayloadReader in(r.payload);
   const auto address_field = in.U16();
   const auto count_field = in.U8();
   if (!count_field || *count_field != in.remaining()) {
-    return ctx.Fail(r, proto::status::kInvalidParameter);
+    return view.reply.Fail(r, proto::status::kInvalidParameter);
   }
   const uint16_t address = *address_field;
   const uint8_t count = *count_field;
-  if (std::size_t{address} + count > kNvsSize) return ctx.Fail(r, proto::status::kInvalidParameter);
-  std::copy(r.payload.begin() + 3, r.payload.end(), ctx.nvs.begin() + address);
-  ctx.AdoptNvs();
+  if (std::size_t{address} + count > kNvsSize)
+    return view.reply.Fail(r, proto::status::kInvalidParameter);
+  std::copy(r.payload.begin() + 3, r.payload.end(), view.nvs.begin() + address);
+  view.AdoptNvs();
   proto::PayloadBuilder p;
   p.U8(proto::status::kSuccess).U16(address).U8(count);
-  ctx.Confirm(Opcode::WRITE_NVS, p);
+  view.reply.Confirm(Opcode::WRITE_NVS, p);
 }
 
 }  // namespace
 
 void AddNvsHandlers(HandlerTable& t) {
-  t[+Opcode::READ_NVS] = ReadNvs;
-  t[+Opcode::WRITE_NVS] = WriteNvs;
+  t[+Opcode::READ_NVS] = Via<ReadNvs>;
+  t[+Opcode::WRITE_NVS] = Via<WriteNvs>;
 }
 
 }  // namespace tarvo::sim

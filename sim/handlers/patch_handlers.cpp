@@ -1,4 +1,5 @@
 // ROM patch download: every WRITE_ROM_PATCH packet gets a confirm with one status byte.
+#include "sim/handlers/handler_views.h"
 #include "sim/handlers/handlers.h"
 
 namespace tarvo::sim {
@@ -6,15 +7,15 @@ namespace {
 
 using proto::Opcode;
 
-void WriteRomPatch(ModuleContext& ctx, const Request& r) {
-  const uint8_t result = ctx.patch.Take(r.payload);
-  ctx.Confirm(r.opcode, std::span<const uint8_t>(&result, 1));
+void WriteRomPatch(PatchView& view, const Request& r) {
+  const uint8_t result = view.patch.Take(r.payload);
+  view.reply.Confirm(r.opcode, std::span<const uint8_t>(&result, 1));
 }
 
 }  // namespace
 
 void AddPatchHandlers(HandlerTable& t) {
-  t[+Opcode::WRITE_ROM_PATCH] = WriteRomPatch;
+  t[+Opcode::WRITE_ROM_PATCH] = Via<WriteRomPatch>;
 }
 
 }  // namespace tarvo::sim

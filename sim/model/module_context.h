@@ -1,8 +1,9 @@
 #pragma once
-// ModuleContext: the inside of the simulated module, shared by the request handlers of every area
-// (gap, spp, sdp, nvs, patch, audio, system) and the link operations. It owns the state and offers
-// the few things every handler needs: replying, time, and keeping the NVS in step with the
-// settings.
+// ModuleContext: the inside of the simulated module, shared by the link operations and the request
+// handlers that start them (GAP, ACL links, SPP, SDAP, the SCO link, restart). It owns the state
+// and offers what those need: replying (it is the module's Replies), time, and keeping the NVS in
+// step with the settings. Handlers that need less get a narrower view of it
+// (sim/handlers/handler_views.h).
 
 #include <cstdint>
 #include <functional>
@@ -17,20 +18,16 @@
 #include "sim/model/link_state.h"
 #include "sim/model/module_config.h"
 #include "sim/model/module_io.h"
+#include "sim/model/module_registers.h"
 #include "sim/model/module_settings.h"
 #include "sim/model/nvs_layout.h"
 #include "sim/model/patch_assembler.h"
+#include "sim/model/replies.h"
 #include "sim/model/scheduler.h"
 #include "sim/remotes/behaviour_registry.h"
 #include "sim/remotes/remote_device.h"
 
 namespace tarvo::sim {
-
-/// A request being handled; the payload is valid only during the handler call.
-struct Request {
-  uint8_t opcode = 0;
-  std::span<const uint8_t> payload;
-};
 
 enum class PowerState : uint8_t {
   kAwaitingAutoBaud,  // initialisation mode after power-on: silent until the byte 0x01
@@ -39,7 +36,7 @@ enum class PowerState : uint8_t {
   kRestarting,    // between RESET and its announcement: deaf
 };
 
-class ModuleContext {
+class ModuleContext final : public Replies {
  public:
   ModuleContext(ModuleConfig module_config, std::vector<RemoteDevice> remote_devices,
                 const BehaviourRegistry& registry, platform::Clock& clock,
@@ -57,25 +54,14 @@ class ModuleContext {
   PowerState power = PowerState::kRestarting;
   FaultInjector faults;
   const BehaviourRegistry& behaviours;
-  uint16_t volume = 0x88;
-  uint8_t mic_muted = 0;
-  uint16_t gpio_direction = 0;
-  uint16_t gpio_output = 0;
-  uint16_t gpio_pull_up = 0;
-  uint8_t test_mode = 0;
-  bool incoming_plans_started = false;
+  ModuleRegisters registers;
 
   // --- replies ---
-  void Confirm(uint8_t opcode, std::span<const uint8_t> payload);
-  void Confirm(proto::Opcode opcode, const proto::PayloadBuilder& payload) {
-    Confirm(+opcode, payload.bytes());
-  }
-  void Indicate(uint8_t opcode, std::span<const uint8_t> payload);
-  void Indicate(proto::Opcode opcode, const proto::PayloadBuilder& payload) {
-    Indicate(+opcode, payload.bytes());
-  }
-  /// A confirm with `status` and the opcode's failure layout.
-  void Fail(const Request& request, uint8_t status);
+  using Replies::Confirm;
+  using Replies::Indicate;
+  void Confirm(uint8_t opcode, std::span<const uint8_t> payload) override;
+  void Indicate(uint8_t opcode, std::span<const uint8_t> payload) override;
+  void Fail(const Request& request, uint8_t status) override;
   void SendFrame(uint8_t type, uint8_t opcode, std::span<const uint8_t> payload);
   void SendRaw(std::span<const uint8_t> bytes);
   void SendBreak();

@@ -1,19 +1,23 @@
 #pragma once
 // VeldaSim: velda-sim running as its own process on a fresh pty pair, for tests and benchmarks that
 // drive programs against it. Its stdout is read all along (so it never blocks on a full pipe); the
-// first line names the device.
+// first line names the device. With SimStdin::kOpen its stdin stays connected to the test, which
+// sends it commands (ring, button, release, state, ...) with Command().
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,17 +25,30 @@ extern char** environ;
 
 namespace tarvo::testing {
 
+enum class SimStdin { kClosed, kOpen };
+
 class VeldaSim {
  public:
-  /// Starts `binary` with `args` (--no-stdin is added) and waits up to 10 s for the device line.
-  VeldaSim(const std::string& binary, std::vector<std::string> args) {
+  /// Starts `binary` with `args` and waits up to 10 s for the device line. With kClosed,
+  /// --no-stdin is added.
+  VeldaSim(const std::string& binary, std::vector<std::string> args,
+           SimStdin input = SimStdin::kClosed) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    // A socket rather than a pipe for stdin: a command sent to a process that has ended then
+    // fails with EPIPE instead of killing the test with SIGPIPE.
+    int in[2] = {-1, -1};
+    if (input == SimStdin::kOpen && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) {
+      ::close(out[0]);
+      ::close(out[1]);
+      throw std::runtime_error("socketpair failed");
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (input == SimStdin::kOpen) posix_spawn_file_actions_adddup2(&actions, in[1], 0);
     args.insert(args.begin(), binary);
-    args.push_back("--no-stdin");
+    if (input == SimStdin::kClosed) args.push_back("--no-stdin");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -39,8 +56,12 @@ class VeldaSim {
         ::posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
+    if (in[1] >= 0) ::close(in[1]);
+    stdin_ = in[0];
     if (spawned != 0) {
       ::close(out[0]);
+      if (stdin_ >= 0) ::close(stdin_);
+      stdin_ = -1;
       throw std::runtime_error("cannot start " + binary);
     }
     reader_ = std::thread([this, fd = out[0]] { Read(fd); });
@@ -58,8 +79,41 @@ class VeldaSim {
   /// The pty path to connect to; empty when velda-sim did not start.
   const std::string& device() const { return device_; }
 
+  /// Sends one command line to its stdin (SimStdin::kOpen); false when it cannot be delivered.
+  bool Command(const std::string& line) {
+    if (stdin_ < 0) return false;
+    const std::string text = line + "\n";
+    std::size_t sent = 0;
+    while (sent < text.size()) {
+      const ssize_t n = ::send(stdin_, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      sent += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  /// Everything printed so far.
+  std::string Output() {
+    std::lock_guard lock(mutex_);
+    return output_;
+  }
+  std::size_t OutputSize() {
+    std::lock_guard lock(mutex_);
+    return output_.size();
+  }
+  /// Whether the output from byte `from` on holds `text`; cheap enough to ask on every poll.
+  bool OutputHas(std::string_view text, std::size_t from = 0) {
+    std::lock_guard lock(mutex_);
+    return from <= output_.size() && output_.find(text, from) != std::string::npos;
+  }
+
   /// Ends velda-sim with SIGTERM and returns everything it printed.
   std::string Stop() {
+    if (stdin_ >= 0) {
+      ::close(stdin_);
+      stdin_ = -1;
+    }
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       int status = 0;
@@ -90,6 +144,7 @@ class VeldaSim {
   }
 
   pid_t pid_ = -1;
+  int stdin_ = -1;
   std::thread reader_;
   std::mutex mutex_;
   std::condition_variable changed_;
