@@ -119,7 +119,12 @@ bool ModuleSession::Connect() {
   }
   panel_.ConnectClicked();
   if (!app_.ModulePort.IsOpen()) return false;
-  return WaitFor([this] { return Settled() && app_.local_name_length != 0; });
+  // The plain chain ends with the name, address and PIN read; the auto-baud chain reads none of
+  // them and ends when the module, back in Bluetooth mode, announces itself.
+  return WaitFor([this] {
+    if (!Settled()) return false;
+    return options_.auto_baud ? app_.firmware_version != 0 : app_.local_name_length != 0;
+  });
 }
 
 void ModuleSession::Disconnect() {
@@ -154,6 +159,8 @@ bool ModuleSession::WaitFor(const std::function<bool()>& done,
     }
     if (now >= deadline) {
       dialogs_.ShowMessage(kNoAnswer, "", platform::MessageIcon::kError);
+      // Reported once: what follows (releasing a link, disconnecting) does not wait for them again.
+      awaited_confirms_.clear();
       return false;
     }
     Idle(now);
