@@ -387,7 +387,8 @@ void AddModulePortCommands(CLI::App& module, int& result) {
                     "downloads it)");
   module
       .add_option("--timeout", options->timeout_ms,
-                  "milliseconds to wait for the module to end an action (10000)")
+                  "milliseconds to wait for the module to end an action, or for a file being "
+                  "sent to move on (10000)")
       ->check(CLI::PositiveNumber);
 
   auto steps = std::make_shared<Steps>();
