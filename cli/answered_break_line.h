@@ -1,10 +1,10 @@
 #pragma once
 // AnsweredBreakLine: a serial line that reports the module's answering break where the line itself
 // cannot carry breaks (a pty). The module answers the host's break in transparent mode with a break
-// of its own, which is what makes the panel leave its raw mode; over a pty neither break travels, so
-// the panel would take every frame after transparent mode for raw data. When the host's break goes
-// nowhere, this line counts the break the module sends back, and the panel reads it on its next
-// query. Lines that count breaks themselves (real devices) pass through unchanged.
+// of its own, which is what makes the panel leave its raw mode; over a pty neither break travels,
+// so the panel would take every frame after transparent mode for raw data. When the host's break
+// goes nowhere, this line counts the break the module sends back, and the panel reads it on its
+// next query. Lines that count breaks themselves (real devices) pass through unchanged.
 //
 // The simulator leaves transparent mode on the request frame that follows the panel's pause before
 // every request in transparent mode (its implicit break), so both ends agree again by the time the

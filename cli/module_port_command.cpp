@@ -83,8 +83,7 @@ bool RunTransfer(ModuleSession& s, const std::string& file, const TransferReques
                  bool (PanelController::*button)()) {
   s.dialogs().QueueFileName(file);
   s.transfer_host().Prepare(request);
-  return Ran(s, [button](PanelController& p) { (p.*button)(); }) &&
-         s.transfer_host().succeeded();
+  return Ran(s, [button](PanelController& p) { (p.*button)(); }) && s.transfer_host().succeeded();
 }
 
 bool RunSpp(ModuleSession& s, const SppOptions& o) {

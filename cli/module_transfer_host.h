@@ -1,8 +1,8 @@
 #pragma once
 // ModuleTransferHost: the SPP file transfer windows of a `tarvo module` run. Where the panel shows
-// "SPP Send File" or "Receive SPP File" and waits for the user, this sets the window's controls from
-// the command line, presses its buttons and runs the session's loop until the transfer has ended,
-// then closes the window as its own button would.
+// "SPP Send File" or "Receive SPP File" and waits for the user, this sets the window's controls
+// from the command line, presses its buttons and runs the session's loop until the transfer has
+// ended, then closes the window as its own button would.
 
 #include <cstdint>
 

@@ -41,8 +41,8 @@ TEST_F(TarvoModuleChainsTest, WithoutEepromThePanelWritesItsMirrorAndFollowsSett
   const auto config = Path("mirror.cfg");
   const auto script = Path("rename.txt");
   std::ofstream(script) << "set-name \"Rack 9\"\nconfig save " << config << "\n";
-  const auto result = RunProgram(
-      {TARVO_BINARY, "module", "--no-eeprom", "--port", sim.device(), "script", script});
+  const auto result =
+      RunProgram({TARVO_BINARY, "module", "--no-eeprom", "--port", sim.device(), "script", script});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.err, "tarvo: Configuration successfully saved.\n");
   const Lines out = SplitLines(result.out);
@@ -102,15 +102,18 @@ TEST_F(TarvoModuleChainsTest, AutoBaudBringsTheModuleIntoBluetoothMode) {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.err, "");
 
-    Lines lines = {"*** COM Port opened successfully ***", "Await Initialization Mode",
-                   "Change Local BDAddr, 0x00",            "Set Default Audio Config, 0x00",
-                   "Write Operation Mode, 0x00",           "Set Event Filter, 0x00",
-                   "Set Force Master Mode, 0x00",          "Change NVS UART Speed, 0x00"};
+    Lines lines = {"*** COM Port opened successfully ***",
+                   "Await Initialization Mode",
+                   "Change Local BDAddr, 0x00",
+                   "Set Default Audio Config, 0x00",
+                   "Write Operation Mode, 0x00",
+                   "Set Event Filter, 0x00",
+                   "Set Force Master Mode, 0x00",
+                   "Change NVS UART Speed, 0x00"};
     lines.insert(lines.end(), row.patch_lines.begin(), row.patch_lines.end());
     // The chain reads neither name nor PIN; the address is the one it gave the module.
-    for (const char* line :
-         {"Enter BT Mode, Status: 0x00", "Name: ", "Address: 00:00:00:00:00:00", "PIN: ",
-          "Firmware: 0212", testing::kClosedLine}) {
+    for (const char* line : {"Enter BT Mode, Status: 0x00", "Name: ", "Address: 00:00:00:00:00:00",
+                             "PIN: ", "Firmware: 0212", testing::kClosedLine}) {
       lines.push_back(line);
     }
     EXPECT_EQ(SplitLines(result.out), lines);

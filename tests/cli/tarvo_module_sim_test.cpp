@@ -18,13 +18,13 @@
 namespace tarvo::cli {
 namespace {
 
-using testing::RunProgram;
-using testing::VeldaSim;
 using testing::ActionRequests;
 using testing::kClosedLine;
 using testing::Lines;
 using testing::RunLines;
+using testing::RunProgram;
 using testing::SplitLines;
+using testing::VeldaSim;
 using TarvoModuleSimTest = testing::ModuleSimTest;
 
 struct ActionRow {

@@ -111,9 +111,9 @@ TEST_F(TarvoModuleTransferTest, FilesCrossTheLinkByteForByte) {
     SCOPED_TRACE(row.name);
     const auto other = Path(std::string(row.name) + ".bin");
     // The source waits until the receive window is surely open; the data take 5 ms a packet.
-    const auto scenario = Scenario(row.receive ? R"({"type":"source","start_ms":500,"file":")" +
-                                                     file + "\"}"
-                                               : R"({"type":"sink","file":")" + other + "\"}");
+    const auto scenario =
+        Scenario(row.receive ? R"({"type":"source","start_ms":500,"file":")" + file + "\"}"
+                             : R"({"type":"sink","file":")" + other + "\"}");
     VeldaSim sim(VELDA_SIM_BINARY, {"--scenario", scenario});
     ASSERT_FALSE(sim.device().empty());
     std::vector<std::string> argv = {TARVO_BINARY,
