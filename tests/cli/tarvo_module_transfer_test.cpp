@@ -164,6 +164,13 @@ TEST_F(TarvoModuleTransferTest, FailuresAreReportedWithTheirMessages) {
   const std::string sink = R"({"type":"sink"})";
   const std::string source = R"({"type":"source","start_ms":500,"file":")" + file + "\"}";
   const Row rows[] = {
+      // Chosen before connecting: the port is never opened.
+      {"patch-option-missing",
+       "",
+       {},
+       {"--patch", Path("none.rpf"), "info"},
+       "tarvo: Failed to open configuration file.\n",
+       ""},
       {"patch-missing",
        "",
        {},
@@ -236,8 +243,8 @@ TEST_F(TarvoModuleTransferTest, FailuresAreReportedWithTheirMessages) {
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, row.err);
     const Lines out = SplitLines(result.out);
-    ASSERT_FALSE(out.empty());
-    EXPECT_EQ(out.back(), kClosedLine);
+    EXPECT_EQ(out.empty() ? std::string() : out.back(),
+              row.args.front() == "--patch" ? "" : kClosedLine);
     const Lines requests = ActionRequests(sim.Stop());
     EXPECT_EQ(requests.empty() ? std::string() : requests.back(), row.last_request);
   }
