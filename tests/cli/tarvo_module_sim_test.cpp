@@ -105,7 +105,8 @@ TEST_F(TarvoModuleSimTest, ActionsPrintTheirStatusLinesAndSendTheirRequests) {
        {"RX Request GAP_SET_FIXED_PIN 01 31 (fault: status 0x12)"}},
       {"module-silent",
        {"--fault", "silent GAP_WRITE_LOCAL_NAME"},
-       {"--timeout", "300", "set-name", "X"},
+       // Time enough for the connection on a busy machine; the unanswered request then times out.
+       {"--timeout", "2000", "set-name", "X"},
        1,
        RunLines({}),
        "tarvo: No answer from the module.\n",

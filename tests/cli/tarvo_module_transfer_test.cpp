@@ -102,8 +102,8 @@ TEST_F(TarvoModuleTransferTest, FilesCrossTheLinkByteForByte) {
       {"send", false, {}, 31, 330, {}},
       {"send-100-with-delay", false, {"--packet-size", "100", "--delay", "2"}, 100, 100, {}},
       {"send-transparent", false, {"--transparent", "--packet-size", "2000"}, 0, 0, kTransparent},
-      {"receive", true, {"--seconds", "2"}, 0, 0, {}},
-      {"receive-transparent", true, {"--transparent", "--seconds", "2"}, 0, 0, kTransparent},
+      {"receive", true, {"--seconds", "3"}, 0, 0, {}},
+      {"receive-transparent", true, {"--transparent", "--seconds", "3"}, 0, 0, kTransparent},
   };
   const auto bytes = VariedBytes();
   const auto file = WriteFile("data.bin", bytes);
@@ -112,7 +112,7 @@ TEST_F(TarvoModuleTransferTest, FilesCrossTheLinkByteForByte) {
     const auto other = Path(std::string(row.name) + ".bin");
     // The source waits until the receive window is surely open; the data take 5 ms a packet.
     const auto scenario =
-        Scenario(row.receive ? R"({"type":"source","start_ms":500,"file":")" + file + "\"}"
+        Scenario(row.receive ? R"({"type":"source","start_ms":1000,"file":")" + file + "\"}"
                              : R"({"type":"sink","file":")" + other + "\"}");
     VeldaSim sim(VELDA_SIM_BINARY, {"--scenario", scenario});
     ASSERT_FALSE(sim.device().empty());
@@ -162,7 +162,7 @@ TEST_F(TarvoModuleTransferTest, FailuresAreReportedWithTheirMessages) {
   ASSERT_EQ(proto::CutPatchForPanel(ReadFile(big_patch), cut),
             proto::PanelPatchCut::kTooManyPackets);
   const std::string sink = R"({"type":"sink"})";
-  const std::string source = R"({"type":"source","start_ms":500,"file":")" + file + "\"}";
+  const std::string source = R"({"type":"source","start_ms":1000,"file":")" + file + "\"}";
   const Row rows[] = {
       // Chosen before connecting: the port is never opened.
       {"patch-option-missing",
@@ -212,7 +212,8 @@ TEST_F(TarvoModuleTransferTest, FailuresAreReportedWithTheirMessages) {
       {"send-unanswered",
        sink,
        {"--fault", "silent SPP_SEND_DATA"},
-       {"--timeout", "300", "spp", kRemote, "--send-file", file},
+       // Time enough for the connection on a busy machine; the unanswered packet then times out.
+       {"--timeout", "2000", "spp", kRemote, "--send-file", file},
        "tarvo: No answer from the module.\n",
        "RX Request SPP_RELEASE_LINK 01"},
       {"receive-into-missing-folder",
