@@ -92,6 +92,7 @@ TEST_F(TarvoModuleTransferTest, PatchNowDownloadsEveryPacketOfThePanelsCutting) 
 TEST_F(TarvoModuleTransferTest, FilesCrossTheLinkByteForByte) {
   struct Row {
     const char* name;
+    std::vector<std::string> module_options;
     bool receive;
     std::vector<std::string> options;
     std::size_t packets;  // SPP_SEND_DATA requests of the file (none in transparent mode)
@@ -99,11 +100,24 @@ TEST_F(TarvoModuleTransferTest, FilesCrossTheLinkByteForByte) {
     Lines link_lines;  // between the link coming up and its release
   };
   const Row rows[] = {
-      {"send", false, {}, 31, 330, {}},
-      {"send-100-with-delay", false, {"--packet-size", "100", "--delay", "2"}, 100, 100, {}},
-      {"send-transparent", false, {"--transparent", "--packet-size", "2000"}, 0, 0, kTransparent},
-      {"receive", true, {"--seconds", "3"}, 0, 0, {}},
-      {"receive-transparent", true, {"--transparent", "--seconds", "3"}, 0, 0, kTransparent},
+      {"send", {}, false, {}, 31, 330, {}},
+      // 100 packets 40 ms apart outlast the time-out, which counts from the last packet.
+      {"send-100-outlasting-the-timeout",
+       {"--timeout", "2000"},
+       false,
+       {"--packet-size", "100", "--delay", "40"},
+       100,
+       100,
+       {}},
+      {"send-transparent",
+       {},
+       false,
+       {"--transparent", "--packet-size", "2000"},
+       0,
+       0,
+       kTransparent},
+      {"receive", {}, true, {"--seconds", "3"}, 0, 0, {}},
+      {"receive-transparent", {}, true, {"--transparent", "--seconds", "3"}, 0, 0, kTransparent},
   };
   const auto bytes = VariedBytes();
   const auto file = WriteFile("data.bin", bytes);
@@ -116,14 +130,13 @@ TEST_F(TarvoModuleTransferTest, FilesCrossTheLinkByteForByte) {
                              : R"({"type":"sink","file":")" + other + "\"}");
     VeldaSim sim(VELDA_SIM_BINARY, {"--scenario", scenario});
     ASSERT_FALSE(sim.device().empty());
-    std::vector<std::string> argv = {TARVO_BINARY,
-                                     "module",
-                                     "--port",
-                                     sim.device(),
-                                     "spp",
-                                     kRemote,
-                                     row.receive ? "--receive-file" : "--send-file",
-                                     row.receive ? other : file};
+    std::vector<std::string> argv = {TARVO_BINARY, "module", "--port", sim.device()};
+    argv.insert(argv.end(), row.module_options.begin(), row.module_options.end());
+    for (const std::string& word : {std::string("spp"), std::string(kRemote),
+                                    std::string(row.receive ? "--receive-file" : "--send-file"),
+                                    row.receive ? other : file}) {
+      argv.push_back(word);
+    }
     argv.insert(argv.end(), row.options.begin(), row.options.end());
     const auto result = RunProgram(argv);
     EXPECT_EQ(result.exit_code, 0);
