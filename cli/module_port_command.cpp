@@ -75,11 +75,16 @@ struct SppOptions {
   std::vector<std::string> sends;
   std::string send_file;
   std::string receive_file;
-  unsigned packet_size = 0;
-  unsigned delay_ms = 0;
-  bool transparent = false;
-  unsigned seconds = 0;
+  TransferRequest transfer;
 };
+
+/// "Send" or "Save" in the "File" group with `file` for its chooser; the window runs meanwhile.
+bool RunTransfer(ModuleSession& s, const std::string& file, const TransferRequest& request,
+                 bool (PanelController::*button)()) {
+  s.dialogs().QueueFileName(file);
+  s.transfer_host().Prepare(request);
+  return Ran(s, [button](PanelController& p) { (p.*button)(); }) && s.transfer_host().succeeded();
+}
 
 bool RunSpp(ModuleSession& s, const SppOptions& o) {
   smart::PanelApp& app = s.app();
@@ -103,8 +108,12 @@ bool RunSpp(ModuleSession& s, const SppOptions& o) {
     panel.controls().spp_data = text;
     ok = Ran(s, [](PanelController& p) { p.SendClicked(); });
   }
-  if (ok && !o.send_file.empty()) ok = Ran(s, [](PanelController& p) { p.SendFileClicked(); });
-  if (ok && !o.receive_file.empty()) ok = Ran(s, [](PanelController& p) { p.SaveFileClicked(); });
+  if (ok && !o.send_file.empty()) {
+    ok = RunTransfer(s, o.send_file, o.transfer, &PanelController::SendFileClicked);
+  }
+  if (ok && !o.receive_file.empty()) {
+    ok = RunTransfer(s, o.receive_file, o.transfer, &PanelController::SaveFileClicked);
+  }
   if (app.port_open[1]) {
     panel.SppConnectClicked();
     ok = s.WaitFor([&app] { return !app.port_open[1]; }) && s.WaitUntilSettled() && ok;
@@ -245,7 +254,10 @@ void AddActions(CLI::App& parent, const std::shared_ptr<Steps>& steps,
     });
   }
   AddTextAction(
-      parent, steps, "patch", "\"Select Patch\" then \"Patch Now\".", "the patch file (.rpf)",
+      parent, steps, "patch",
+      "\"Select Patch\" then \"Patch Now\": download FILE (.rpf, at most 10 packets) into the "
+      "module.",
+      "the patch file (.rpf)",
       [](ModuleSession& s, const std::string& file) {
         s.dialogs().QueueFileName(file);
         const int before = s.failures();
@@ -268,12 +280,25 @@ void AddActions(CLI::App& parent, const std::shared_ptr<Steps>& steps,
             "ADDRESS"));
     cmd->add_flag("--dun", o->dun, "go to the remote dial-up networking service (\"DUN\")");
     cmd->add_option("--send", o->sends, "text to send (repeatable)");
-    cmd->add_option("--send-file", o->send_file, "a file to send over the link");
-    cmd->add_option("--packet-size", o->packet_size, "bytes per packet of --send-file");
-    cmd->add_option("--delay", o->delay_ms, "milliseconds between packets of --send-file");
-    cmd->add_flag("--transparent", o->transparent, "send the file in transparent mode");
-    cmd->add_option("--receive-file", o->receive_file, "a file to receive over the link");
-    cmd->add_option("--seconds", o->seconds, "how long to receive");
+    auto* send_file = cmd->add_option(
+        "--send-file", o->send_file,
+        "a file to send over the link (\"Send\", then \"SPP Send File\" until \"Complete\")");
+    cmd->add_option("--packet-size", o->transfer.packet_size,
+                    "bytes per packet of --send-file (330; 1 to 330, with --transparent 1 to 5000)")
+        ->needs(send_file);
+    cmd->add_option("--delay", o->transfer.delay_ms,
+                    "milliseconds between packets of --send-file (0)")
+        ->check(CLI::NonNegativeNumber)
+        ->needs(send_file);
+    auto* receive_file = cmd->add_option(
+        "--receive-file", o->receive_file,
+        "a file to receive over the link (\"Save\", then \"Receive SPP File\" for --seconds)");
+    cmd->add_flag("--transparent", o->transfer.transparent,
+                  "tick \"Transparent Mode\" in the transfer window: the file goes or comes raw");
+    auto* seconds =
+        cmd->add_option("--seconds", o->transfer.seconds, "how long to receive, in seconds")
+            ->needs(receive_file);
+    receive_file->needs(seconds);
     cmd->callback([steps, o, chosen] {
       steps->push_back({"spp " + o->address, [o](ModuleSession& s) { return RunSpp(s, *o); }});
       chosen();
@@ -356,9 +381,13 @@ void AddModulePortCommands(CLI::App& module, int& result) {
   module.add_flag("--autobaud", options->auto_baud, "connect as with \"AutoBaudrate\" checked");
   module.add_flag("--no-eeprom", options->no_eeprom, "the module has no EEPROM (\"no EEPROM\")");
   module.add_option("--log", options->log, "write the panel's log file of the run");
+  module.add_option("--patch", options->patch,
+                    "\"Select Patch\" before connecting (with --autobaud the connection "
+                    "downloads it)");
   module
       .add_option("--timeout", options->timeout_ms,
-                  "milliseconds to wait for the module to end an action (10000)")
+                  "milliseconds to wait for the module to end an action, or for a file being "
+                  "sent to move on (10000)")
       ->check(CLI::PositiveNumber);
 
   auto steps = std::make_shared<Steps>();

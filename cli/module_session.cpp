@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/answered_break_line.h"
 #include "platform/com_ports.h"
 #include "platform/serial_device.h"
 #include "proto/opcodes.h"
@@ -59,6 +60,8 @@ ModuleSession::ModuleSession(const ModulePortOptions& options)
       app_(clock_, timers_, dialogs_),
       panel_(app_, clock_) {
   panel_.SetAudioOperations(&audio_);
+  panel_.SetPatchOperations(&patch_);
+  panel_.SetTransferOperations(&transfers_);
   panel_.SetStatusListener([this](const std::string& line) {
     std::fprintf(stdout, "%s\n", line.c_str());
     std::fflush(stdout);
@@ -74,7 +77,7 @@ ModuleSession::ModuleSession(const ModulePortOptions& options)
     auto device = std::make_shared<platform::SerialDevice>();
     const platform::SerialStatus status = device->Open(*path);
     if (!status) throw smart::CSerialException(status);
-    return device;
+    return std::make_shared<AnsweredBreakLine>(std::move(device));
   });
   smart::PanelControls& c = panel_.controls();
   const auto speed =
@@ -108,9 +111,20 @@ bool ModuleSession::Connect() {
     panel_.SaveLogClicked(true);
     if (!panel_.controls().save_log) return false;
   }
+  if (!options_.patch.empty()) {
+    const int before = failures();
+    dialogs_.QueueFileName(options_.patch);
+    panel_.SelectPatchClicked();
+    if (failures() != before) return false;
+  }
   panel_.ConnectClicked();
   if (!app_.ModulePort.IsOpen()) return false;
-  return WaitFor([this] { return Settled() && app_.local_name_length != 0; });
+  // The plain chain ends with the name, address and PIN read; the auto-baud chain reads none of
+  // them and ends when the module, back in Bluetooth mode, announces itself.
+  return WaitFor([this] {
+    if (!Settled()) return false;
+    return options_.auto_baud ? app_.firmware_version != 0 : app_.local_name_length != 0;
+  });
 }
 
 void ModuleSession::Disconnect() {
@@ -127,22 +141,48 @@ bool ModuleSession::WaitUntilSettled() {
   return WaitFor([this] { return Settled(); });
 }
 
-bool ModuleSession::WaitFor(const std::function<bool()>& done) {
+bool ModuleSession::WaitFor(const std::function<bool()>& done,
+                            const std::function<uint64_t()>& progress) {
   const int failures_before = failures();
-  const platform::Millis deadline = clock_.Now() + platform::Millis{options_.timeout_ms};
+  const platform::Millis timeout{options_.timeout_ms};
+  platform::Millis deadline = clock_.Now() + timeout;
+  uint64_t last_progress = progress ? progress() : 0;
   for (;;) {
     timers_.RunDue(clock_.Now());
     if (failures() != failures_before) return false;
     if (!app_.ModulePort.IsOpen()) return false;
     if (done()) return true;
     const platform::Millis now = clock_.Now();
+    if (progress && progress() != last_progress) {
+      last_progress = progress();
+      deadline = now + timeout;
+    }
     if (now >= deadline) {
       dialogs_.ShowMessage(kNoAnswer, "", platform::MessageIcon::kError);
+      // Reported once: what follows (releasing a link, disconnecting) does not wait for them again.
+      awaited_confirms_.clear();
       return false;
     }
-    const platform::Millis next = timers_.NextDue().value_or(now + platform::Millis{1});
-    clock_.Sleep(std::clamp(next - now, platform::Millis{0}, platform::Millis{1}));
+    Idle(now);
   }
+}
+
+bool ModuleSession::RunFor(platform::Millis duration) {
+  const int failures_before = failures();
+  const platform::Millis end = clock_.Now() + duration;
+  for (;;) {
+    timers_.RunDue(clock_.Now());
+    if (failures() != failures_before || !app_.ModulePort.IsOpen()) return false;
+    const platform::Millis now = clock_.Now();
+    if (now >= end) return true;
+    Idle(now);
+  }
+}
+
+void ModuleSession::Idle(platform::Millis now) {
+  // The panel polls its port every millisecond; no timer is ever further away than that.
+  const platform::Millis next = timers_.NextDue().value_or(now + platform::Millis{1});
+  clock_.Sleep(std::clamp(next - now, platform::Millis{0}, platform::Millis{1}));
 }
 
 }  // namespace tarvo::cli

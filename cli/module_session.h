@@ -11,11 +11,14 @@
 #include <optional>
 #include <string>
 
+#include "cli/module_transfer_host.h"
 #include "platform/timer_queue.h"
 #include "platform/user_dialogs.h"
 #include "smart/module/panel_app.h"
 #include "smart/ui/panel_audio_operations.h"
 #include "smart/ui/panel_controller.h"
+#include "smart/ui/panel_patch.h"
+#include "smart/ui/spp_file_transfers.h"
 
 namespace tarvo::cli {
 
@@ -25,6 +28,8 @@ struct ModulePortOptions {
   bool auto_baud = false;
   bool no_eeprom = false;
   std::string log;
+  /// Chosen with "Select Patch" before "Connect", so an auto-baud connect downloads it.
+  std::string patch;
   int timeout_ms = 10000;
 };
 
@@ -74,17 +79,24 @@ class ModuleSession {
   smart::PanelController& panel() { return panel_; }
   smart::PanelApp& app() { return app_; }
   ModuleDialogs& dialogs() { return dialogs_; }
+  ModuleTransferHost& transfer_host() { return transfer_host_; }
   int failures() const { return dialogs_.failures(); }
 
   /// Runs the loop until the panel is idle: no chain, no pause, no restart awaited, no request
   /// without its confirm and no SPP link half open. False (after "No answer from the module.")
   /// when --timeout passes first, or when a failure was reported meanwhile.
   bool WaitUntilSettled();
-  /// Runs the loop until `done`, a failure or the time-out.
-  bool WaitFor(const std::function<bool()>& done);
+  /// Runs the loop until `done`, a failure or the time-out. With `progress`, the time-out counts
+  /// from its last change, so a long transfer that keeps moving is never cut short.
+  bool WaitFor(const std::function<bool()>& done,
+               const std::function<uint64_t()>& progress = nullptr);
+  /// Runs the loop for `duration`; false when a failure was reported or the port closed meanwhile.
+  bool RunFor(platform::Millis duration);
 
  private:
   bool Settled() const;
+  /// Sleeps until the next timer is due, at most a millisecond.
+  void Idle(platform::Millis now);
   void OnPacket(uint8_t type, uint8_t opcode, std::span<const uint8_t> payload);
 
   ModulePortOptions options_;
@@ -94,6 +106,10 @@ class ModuleSession {
   smart::PanelApp app_;
   smart::PanelController panel_;
   smart::PanelAudioOperations audio_{app_};
+  smart::PanelPatch patch_{app_};
+  ModuleTransferHost transfer_host_{*this};
+  // Closes a window left open before the panel and the port go.
+  smart::SppFileTransfers transfers_{app_, transfer_host_};
   std::map<uint8_t, int> awaited_confirms_;
 };
 

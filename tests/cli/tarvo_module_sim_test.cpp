@@ -11,70 +11,21 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/serial_device.h"
+#include "tests/cli/module_sim_support.h"
 #include "tests/cli/velda_sim_process.h"
 #include "tests/support/run_program.h"
 
 namespace tarvo::cli {
 namespace {
 
+using testing::ActionRequests;
+using testing::kClosedLine;
+using testing::Lines;
+using testing::RunLines;
 using testing::RunProgram;
+using testing::SplitLines;
 using testing::VeldaSim;
-using Lines = std::vector<std::string>;
-
-// What every run prints while it connects and when it ends. The module's "Tarvo Ready" comes
-// either before the port was purged or after the reset the panel sends for the version, so it and
-// the RESET request are left out of what is compared.
-const Lines kConnectLines = {"*** COM Port opened successfully ***",
-                             "Scan Mode Set, Connectable:01, Discoverable:01",
-                             "Scan Mode Set, Status:00",
-                             "Read Local Name, 0x00",
-                             "Read Local BD_Addr, 0x00",
-                             "Get Fixed Pin, Status:00"};
-const char* const kReadyLine = "Tarvo Ready, v0212";
-const char* const kClosedLine = "*** COM Port closed ***";
-const Lines kConnectRequests = {"RX Request GAP_SET_SCANMODE 01 01",
-                                "RX Request GAP_READ_LOCAL_NAME", "RX Request GAP_READ_LOCAL_BDA",
-                                "RX Request GAP_GET_FIXED_PIN"};
-
-Lines SplitLines(const std::string& text) {
-  Lines lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (line != kReadyLine && line != "RX Request RESET") lines.push_back(line);
-  }
-  return lines;
-}
-
-/// The requests velda-sim received, without the connection's own.
-Lines ActionRequests(const std::string& sim_output) {
-  Lines requests;
-  for (const auto& line : SplitLines(sim_output)) {
-    if (line.rfind("RX Request", 0) == 0) requests.push_back(line);
-  }
-  if (requests.size() >= kConnectRequests.size() &&
-      Lines(requests.begin(), requests.begin() + kConnectRequests.size()) == kConnectRequests) {
-    requests.erase(requests.begin(), requests.begin() + kConnectRequests.size());
-  }
-  return requests;
-}
-
-Lines RunLines(const Lines& action_lines) {
-  Lines out = kConnectLines;
-  out.insert(out.end(), action_lines.begin(), action_lines.end());
-  out.push_back(kClosedLine);
-  return out;
-}
-
-class TarvoModuleSimTest : public ::testing::Test {
- protected:
-  TarvoModuleSimTest() { std::filesystem::create_directories(dir_); }
-  ~TarvoModuleSimTest() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const char* name) { return (dir_ / name).string(); }
-
-  std::filesystem::path dir_ = std::filesystem::temp_directory_path() /
-                               ("tarvo-module-sim-" + std::to_string(::getpid()) + "-" +
-                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-};
+using TarvoModuleSimTest = testing::ModuleSimTest;
 
 struct ActionRow {
   const char* name;
@@ -154,18 +105,12 @@ TEST_F(TarvoModuleSimTest, ActionsPrintTheirStatusLinesAndSendTheirRequests) {
        {"RX Request GAP_SET_FIXED_PIN 01 31 (fault: status 0x12)"}},
       {"module-silent",
        {"--fault", "silent GAP_WRITE_LOCAL_NAME"},
-       {"--timeout", "300", "set-name", "X"},
+       // Time enough for the connection on a busy machine; the unanswered request then times out.
+       {"--timeout", "2000", "set-name", "X"},
        1,
        RunLines({}),
        "tarvo: No answer from the module.\n",
        {"RX Request GAP_WRITE_LOCAL_NAME 02 58 00 (fault: no reply)"}},
-      {"patch-not-here",
-       {},
-       {"patch", "p.rpf"},
-       1,
-       RunLines({}),
-       "tarvo: This operation is not available yet.\n",
-       {}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -191,6 +136,11 @@ TEST_F(TarvoModuleSimTest, UsageErrorsNeedNoModule) {
       {{"--port", "/dev/null", "set-address", "0123456789ag"}, "12 hexadecimal digits"},
       {{"--port", "/dev/null", "spp", "00:11:22"}, "not an address"},
       {{"--port", "/dev/null", "class", "laptop"}, "laptop"},
+      {{"--port", "/dev/null", "spp", "00:11:22:33:44:55", "--receive-file", "f"}, "--seconds"},
+      {{"--port", "/dev/null", "spp", "00:11:22:33:44:55", "--seconds", "1"}, "--receive-file"},
+      {{"--port", "/dev/null", "spp", "00:11:22:33:44:55", "--packet-size", "9"}, "--send-file"},
+      {{"--port", "/dev/null", "spp", "00:11:22:33:44:55", "--send-file", "f", "--delay", "-1"},
+       "--delay"},
       {{"info"}, "--port"},
   };
   for (const auto& row : rows) {
