@@ -13,7 +13,7 @@ namespace {
 
 std::string Scenario(const std::string& sink_file) {
   return R"({ "module": { "name": "Panel Sim", "address": "00:11:22:33:44:55", "pin": "0000",
-      "firmware": "0212", "timing": { "inquiry_ms": 800 } },
+      "firmware": "0212", "ports_to_open": 15, "timing": { "inquiry_ms": 800 } },
     "devices": [
       { "address": "00:1A:7D:DA:71:13", "name": "Serial Partner", "class_of_device": "0x001F00",
         "found_after_ms": 100, "services": [
@@ -43,6 +43,7 @@ PanelOnSim::PanelOnSim() {
       registry);
   sim->module().PowerOn();
   controller.SetLineOpener([this] { return Borrow(line.host()); });
+  controller.SetAudioOperations(&audio);
   dialog.show();
 }
 

@@ -3,8 +3,9 @@
 // end of an in-memory cable and a fake clock: tests press the dialog's buttons, step the clock and
 // read what the widgets show.
 //
-// The scenario: a serial partner whose sink keeps what it gets in a file, a source that starts
-// sending once its link is open, and a phone with a voice gateway played by a scripted AT peer.
+// The scenario: the module opens the panel's four service ports at start; a serial partner whose
+// sink keeps what it gets in a file, a source that starts sending once its link is open, and a
+// phone with a voice gateway played by a scripted AT peer.
 
 #include <QString>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include "sim/remotes/behaviour_registry.h"
 #include "smart/gui/panel_dialog.h"
 #include "smart/module/panel_app.h"
+#include "smart/ui/panel_audio_operations.h"
 #include "smart/ui/panel_controller.h"
 #include "tests/smart/audio_fixture.h"
 #include "tests/smart/panel_fixture.h"
@@ -79,6 +81,7 @@ class PanelOnSim {
   std::unique_ptr<SimOnLine> sim;
   PanelApp app{clock, clock, dialogs};
   PanelController controller{app, clock};
+  PanelAudioOperations audio{app};
   PanelDialog dialog{controller};
 };
 
