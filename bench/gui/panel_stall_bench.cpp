@@ -198,8 +198,9 @@ int main(int argc, char** argv) {
   if (!completed) return fail("the transparent send");
   app.Disconnect();
 
+  const std::string line = line_rate.empty() ? "unpaced pty" : "line " + line_rate + " bit/s";
   std::printf(
-      "longest event-loop stall of the panel (1 ms probe timer; platform %s)\n",
+      "longest event-loop stall of the panel (1 ms probe timer; %s; platform %s)\n", line.c_str(),
       std::getenv("QT_QPA_PLATFORM") != nullptr ? std::getenv("QT_QPA_PLATFORM") : "default");
   const double reference = phases.front().worst_ms;
   for (const Phase& phase : phases) {
