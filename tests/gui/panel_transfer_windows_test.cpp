@@ -2,6 +2,7 @@
 // simulator's module model on the fake clock: captions and labels, the button's caption through a
 // transfer, the progress numbers, and the bytes that reached the other side.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -49,6 +50,27 @@ QStringList Captions(QWidget* window) {
   return captions;
 }
 
+/// Two controls of the window that cover each other, named; empty when none do.
+QString Overlap(QWidget* window) {
+  QList<QWidget*> controls;
+  for (auto* widget : window->findChildren<QWidget*>()) {
+    const bool control = qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget) ||
+                         qobject_cast<QLineEdit*>(widget);
+    if (control && widget->isVisible()) controls << widget;
+  }
+  for (int i = 0; i < controls.size(); ++i) {
+    for (int j = i + 1; j < controls.size(); ++j) {
+      const QRect a(controls[i]->mapTo(window, QPoint(0, 0)), controls[i]->size());
+      const QRect b(controls[j]->mapTo(window, QPoint(0, 0)), controls[j]->size());
+      if (a.intersects(b)) {
+        return controls[i]->accessibleName() + controls[i]->objectName() + " / " +
+               controls[j]->accessibleName() + controls[j]->objectName();
+      }
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 class PanelTransferWindowsTest : public QObject {
@@ -93,6 +115,7 @@ class PanelTransferWindowsTest : public QObject {
     WhileOpen<SendFileDialog>([&](SendFileDialog& window) {
       ran = true;
       QCOMPARE(window.windowTitle(), QStringLiteral("SPP Send File"));
+      QCOMPARE(Overlap(&window), QString());
       for (const char* caption : {"Packetsize:", "Delay (ms):", "Bytes sent:", "Retransmissions:",
                                   "Elapsed Time:", "Average Speed:", "Kbytes/s"}) {
         QVERIFY2(Captions(&window).contains(QString::fromLatin1(caption)), caption);
@@ -177,6 +200,7 @@ class PanelTransferWindowsTest : public QObject {
     WhileOpen<ReceiveFileDialog>([&](ReceiveFileDialog& window) {
       ran = true;
       QCOMPARE(window.windowTitle(), QStringLiteral("Receive SPP File"));
+      QCOMPARE(Overlap(&window), QString());
       for (const char* caption :
            {"Bytes received:", "Bytes", "Elapsed Time:", "Average Speed:", "Kbytes/s"}) {
         QVERIFY2(Captions(&window).contains(QString::fromLatin1(caption)), caption);
