@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
   tarvo::qtplatform::QtTimerFactory timers;
   platform::Clock& clock = platform::SystemClock();
   smart::PanelApp app(clock, timers, dialogs);
+  app.idle_poll_period = smart::kIdlePollPeriod;
   smart::PanelController controller(app, clock);
   const std::string device = sim.device();
   controller.SetLineOpener([device]() -> std::shared_ptr<platform::SerialLine> {

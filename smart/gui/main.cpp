@@ -25,10 +25,6 @@
 namespace smart = tarvo::smart;
 namespace qtp = tarvo::qtplatform;
 
-namespace {
-constexpr tarvo::platform::Millis kIdlePollPeriod{20};
-}  // namespace
-
 #ifndef TARVO_VERSION
 #define TARVO_VERSION "?.?.?.?"
 #endif
@@ -92,9 +88,7 @@ int main(int argc, char** argv) {
   qtp::QtTimerFactory timers;
   tarvo::platform::Clock& clock = tarvo::platform::SystemClock();
   smart::PanelApp panel(clock, timers, dialogs);
-  // An idle panel polls every 20 ms rather than every millisecond; anything that arrives or runs
-  // brings the 1 ms poll back at once.
-  panel.idle_poll_period = kIdlePollPeriod;
+  panel.idle_poll_period = smart::kIdlePollPeriod;
   smart::PanelController controller(panel, clock);
   smart::PanelAudioOperations audio(panel);
   controller.SetAudioOperations(&audio);

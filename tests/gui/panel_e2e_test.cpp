@@ -1,4 +1,5 @@
-// The panel dialog on the real core, clock and Qt timers against velda-sim on a pty: connect,
+// The panel dialog on the real core, clock and Qt timers (with TVSmart's idle poll period) against
+// velda-sim on a pty: connect,
 // General Init to its end, an inquiry with names, an SPP link with a line of text and its echo in
 // the status list, and a file sent through "SPP Send File" that reaches the remote sink whole.
 // Every wait is bounded; nothing asserts how long a step took.
@@ -83,6 +84,7 @@ class PanelE2eTest : public QObject {
     qtplatform::QtTimerFactory timers;
     platform::Clock& clock = platform::SystemClock();
     PanelApp app(clock, timers, dialogs);
+    app.idle_poll_period = kIdlePollPeriod;  // as TVSmart polls
     PanelController controller(app, clock);
     const std::string device = sim.device();
     controller.SetLineOpener([device]() -> std::shared_ptr<platform::SerialLine> {
