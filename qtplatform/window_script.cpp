@@ -19,9 +19,11 @@ bool WindowScript::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &window_ && event->type() == QEvent::Paint && !shown_reported_) {
     shown_reported_ = true;
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    // The size lets a benchmark build a reference window as large as this one.
     std::printf(
-        "shown %lld\n",
-        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+        "shown %lld %dx%d\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
+        window_.width(), window_.height());
     std::fflush(stdout);
     QTimer::singleShot(0, this, &WindowScript::Finish);
   }

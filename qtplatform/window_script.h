@@ -14,7 +14,7 @@ struct WindowScriptOptions {
   QString program;                 // named in error messages
   QString screenshot;              // --screenshot: where the window's picture goes; empty: none
   int screenshot_delay_ms = 1500;  // time for answers to arrive and show
-  bool exit_when_shown = false;    // --exit-when-shown: print "shown <ns>" and close
+  bool exit_when_shown = false;    // --exit-when-shown: print "shown <ns> <w>x<h>" and close
   /// How the script ends the window; empty: close it as the user would.
   std::function<void()> finish;
 };

@@ -1,7 +1,8 @@
 // SPP file transfer through the panel core to the simulator's module on an emulated 921600 bit/s
 // line, in emulated time: the panel's 1 ms poll, the module model and a serial line that carries
 // one byte per 10 bit times each way, behind a 4096-byte transmit buffer whose writes block while
-// it is full. The remote side is the model's "sink", which confirms each SPP_SEND_DATA.
+// it is full (a write that must not wait takes what fits). The remote side is the model's "sink",
+// which confirms each SPP_SEND_DATA.
 //
 // Printed: the utilisation of the line against the best each mode allows, and the longest
 // emulated time between two poll cycles.
@@ -84,7 +85,15 @@ class EmulatedLine final : public platform::SerialLine, public sim::ModuleOutput
     }
     return {got, {}};
   }
-  platform::TransferResult Write(const uint8_t* bytes, std::size_t count, uint32_t) override {
+  platform::TransferResult Write(const uint8_t* bytes, std::size_t count,
+                                 uint32_t total_ms) override {
+    if (total_ms == 0) {
+      // A write that must not wait takes what fits into the transmit buffer now.
+      const double queued = std::max(0.0, (tx_free_us_ - clock_.now_us) / kByteMicros);
+      const double room = kTransmitBuffer - queued;
+      count = std::min(count, room > 0 ? static_cast<std::size_t>(room) : std::size_t{0});
+      if (count == 0) return {0, {}};
+    }
     // The line keeps sending while a write blocks: the write returns once what is left of it
     // fits into the transmit buffer.
     tx_free_us_ = std::max(tx_free_us_, clock_.now_us) + static_cast<double>(count) * kByteMicros;

@@ -15,10 +15,12 @@
 #include "qtplatform/window_script.h"
 #include "smart/gui/led_icons.h"
 #include "smart/gui/panel_dialog.h"
+#include "smart/gui/transfer_window_host.h"
 #include "smart/serial/serial_exception.h"
 #include "smart/ui/panel_audio_operations.h"
 #include "smart/ui/panel_controller.h"
 #include "smart/ui/panel_patch.h"
+#include "smart/ui/spp_file_transfers.h"
 
 namespace smart = tarvo::smart;
 namespace qtp = tarvo::qtplatform;
@@ -86,6 +88,7 @@ int main(int argc, char** argv) {
   qtp::QtTimerFactory timers;
   tarvo::platform::Clock& clock = tarvo::platform::SystemClock();
   smart::PanelApp panel(clock, timers, dialogs);
+  panel.idle_poll_period = smart::kIdlePollPeriod;
   smart::PanelController controller(panel, clock);
   smart::PanelAudioOperations audio(panel);
   controller.SetAudioOperations(&audio);
@@ -107,6 +110,9 @@ int main(int argc, char** argv) {
 
   smart::PanelDialog dialog(controller);
   dialogs.SetParent(&dialog);
+  smart::QtTransferWindowHost transfer_windows(controller, &dialog, &dialogs);
+  smart::SppFileTransfers transfers(panel, transfer_windows);
+  controller.SetTransferOperations(&transfers);
   script.screenshot = QString::fromStdString(screenshot);
   // A scripted run ends without the closing question.
   script.finish = [] { QApplication::exit(0); };

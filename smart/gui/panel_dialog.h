@@ -10,6 +10,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "smart/ui/panel_controls.h"
 
 class QCheckBox;
@@ -24,6 +25,11 @@ class QToolButton;
 namespace tarvo::smart {
 
 class PanelController;
+
+/// The poll's period while the panel is idle (PanelApp::idle_poll_period) in TVSmart: a 1 ms
+/// timer alone costs an idle program a few per cent of a core; anything that arrives or runs
+/// brings the 1 ms poll back at once.
+inline constexpr platform::Millis kIdlePollPeriod{20};
 
 inline constexpr std::string_view kAboutMenuItem = "Inf&o über TVSmart ...";
 inline constexpr std::string_view kAboutCaption = "Info über TVprof";

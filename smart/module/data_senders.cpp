@@ -34,8 +34,7 @@ bool WriteRaw(PanelApp& app, std::span<const uint8_t> chunk) {
     done += took;
     if (took != 0) continue;
     if (++idle == kRawWriteAttempts) {
-      app.AddStatus(fmt::format("*** Raw data not sent, the port took {} of {} bytes ***", done,
-                                chunk.size()));
+      app.AddStatus(fmt::format(fmt::runtime(kRawNotSent), done, chunk.size()));
       return false;
     }
   }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace tarvo::smart {
 
@@ -21,5 +22,8 @@ bool SendStartByte(PanelApp& app);
 
 /// Attempts at a raw chunk that the port takes nothing of before it is given up.
 inline constexpr int kRawWriteAttempts = 5;
+/// The status line of a raw chunk given up: bytes taken, chunk size.
+inline constexpr std::string_view kRawNotSent =
+    "*** Raw data not sent, the port took {} of {} bytes ***";
 
 }  // namespace tarvo::smart

@@ -17,9 +17,39 @@ bool DelayPassed(const PanelApp& app, const SppTransfer& t) {
   return app.Now() - t.last_chunk >= t.delay;
 }
 
+// Transparent mode: as much of the chunk as the line takes now. Raw bytes keep their place behind
+// the writer's pauses and queued requests, so nothing goes out while the writer is busy.
+void WriteRawPart(PanelApp& app, SppTransfer& t) {
+  if (t.raw_pending == 0 || app.writer.Busy()) return;
+  const std::size_t size = app.transfer_chunk.size();
+  const std::size_t offset = size - t.raw_pending;
+  if (!app.TransparentMode) {
+    // The module left transparent mode under the chunk: the rest would reach it as garbage.
+    t.raw_pending = 0;
+    app.AddStatus(fmt::format(fmt::runtime(kRawNotSent), offset, size));
+    return;
+  }
+  const std::size_t took =
+      app.ModulePort.WriteWithoutWaiting(app.transfer_chunk.data() + offset, t.raw_pending);
+  t.raw_pending -= took;
+  t.done += took;
+  if (took > 0) {
+    t.raw_progress = app.Now();
+  } else if (app.Now() - t.raw_progress >= kRawWriteStall) {
+    t.raw_pending = 0;
+    app.AddStatus(fmt::format(fmt::runtime(kRawNotSent), offset, size));
+  }
+}
+
 void SendChunk(PanelApp& app, SppTransfer& t) {
   // Transparent mode has no confirms to wait for.
   t.awaiting_confirm = !app.TransparentMode;
+  if (app.TransparentMode) {
+    t.raw_pending = app.transfer_chunk.size();
+    t.raw_progress = app.Now();
+    WriteRawPart(app, t);
+    return;
+  }
   SendSppData(app, kTransferPort, app.transfer_chunk);
 }
 
@@ -45,9 +75,10 @@ void SendNextChunk(PanelApp& app, SppTransfer& t) {
     app.spp_state = kSppEndOfFile;
     return;
   }
-  SendChunk(app, t);
   t.last_chunk = app.Now();
-  t.done += static_cast<uint64_t>(got);
+  // Raw bytes count as they reach the line; a framed chunk once written.
+  if (!app.TransparentMode) t.done += static_cast<uint64_t>(got);
+  SendChunk(app, t);
 }
 
 }  // namespace
@@ -60,11 +91,17 @@ void BeginFileSend(PanelApp& app) {
   t->elapsed_ms = 0;
   const uint64_t length = t->file.length();
   const uint64_t sent = t->file.position();
-  t->total = length > sent ? length - sent : 0;
+  // The part of a raw chunk that "Stop" held back goes out first and counts as still to send.
+  t->total = (length > sent ? length - sent : 0) + t->raw_pending;
   t->done = 0;
   t->retransmissions = 0;
   t->completed = false;
   app.spp_state = kSppSending;
+  if (t->raw_pending > 0) {
+    t->raw_progress = app.Now();
+    WriteRawPart(app, *t);
+    return;
+  }
   SendNextChunk(app, *t);
 }
 
@@ -113,6 +150,10 @@ void AdvanceFileTransfer(PanelApp& app) {
   switch (app.spp_state) {
     case kSppSending: {
       t->elapsed_ms = (app.Now() - t->start).count();
+      if (t->raw_pending > 0) {
+        WriteRawPart(app, *t);
+        break;
+      }
       if ((t->awaiting_confirm && !app.TransparentMode) || !DelayPassed(app, *t)) break;
       SendNextChunk(app, *t);
       break;

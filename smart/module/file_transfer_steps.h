@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/clock.h"
+
 namespace tarvo::smart {
 
 class PanelApp;
@@ -24,6 +26,9 @@ void AdvanceFileTransfer(PanelApp& app);
 /// "Start" or "Continue": the rest of the file becomes the total and the first chunk goes out.
 void BeginFileSend(PanelApp& app);
 
+/// A raw chunk the line took nothing of for this long is given up with kRawNotSent
+/// (data_senders.h).
+inline constexpr platform::Millis kRawWriteStall{2000};
 inline constexpr std::string_view kTransferReadFailed = "Failed to read file {}: {}";
 inline constexpr std::string_view kTransferWriteFailed = "Failed to write file {}: {}";
 inline constexpr std::string_view kSendWindowTitle = "SPP Send File";

@@ -14,6 +14,7 @@
 #include "smart/module/frame_assembler.h"
 #include "smart/module/module_packet.h"
 #include "smart/module/setup_machine.h"
+#include "smart/module/spp_transfer.h"
 
 namespace tarvo::smart {
 
@@ -65,12 +66,12 @@ bool PanelApp::Connect(const ConnectOptions& options, std::shared_ptr<platform::
       CurrentOperation = 150;
       StartWatchdog();
       SendStartByte(*this);
-      poll_timer_->Start(kPollPeriod, true);
+      StartPoll();
     } else {
       CurrentOperation = 40;
       StartWatchdog();
       SetScanMode(0x01, 0x01);
-      poll_timer_->Start(kPollPeriod, true);
+      StartPoll();
       SendReadLocalName(*this);
     }
     return true;
@@ -109,6 +110,25 @@ bool PanelApp::PollTimerRunning() const {
 
 bool PanelApp::WatchdogRunning() const {
   return watchdog_->IsActive();
+}
+
+void PanelApp::StartPoll() {
+  poll_period_ = kPollPeriod;
+  poll_timer_->Start(poll_period_, true);
+}
+
+bool PanelApp::Quiet() const {
+  const bool transfer_state = spp_state >= kSppSending && spp_state <= kSppReceiving;
+  return CurrentOperation == 0 && !writer.Busy() && !TransparentMode && transfer == nullptr &&
+         !transfer_state && !ModemPort.IsOpen() && hs_state != 21 && hs_state != 40 &&
+         ag_state != 13;
+}
+
+void PanelApp::PacePoll(bool quiet) {
+  const platform::Millis period = quiet ? idle_poll_period : kPollPeriod;
+  if (period == poll_period_ || !poll_timer_->IsActive()) return;
+  poll_period_ = period;
+  poll_timer_->Start(period, true);
 }
 
 void PanelApp::StartWatchdog() {
@@ -150,6 +170,7 @@ void PanelApp::PollPort() {
   // While output pauses nothing is read, as nothing was while the thread slept.
   if (writer.Busy()) {
     Refresh();
+    PacePoll(false);
     return;
   }
   const auto waiting = [this] {
@@ -161,6 +182,7 @@ void PanelApp::PollPort() {
     return queue.bytes;
   };
   std::size_t n = waiting();
+  const bool bytes_came = n > 0;
   while (n > 0 && !writer.Busy()) {
     if (CurrentOperation != 0) watchdog_->Stop();
     while (n > 0 && !writer.Busy()) {
@@ -179,10 +201,14 @@ void PanelApp::PollPort() {
     }
     if (ReceivedPacket.complete) DispatchPacket(*this);
     Refresh();
-    if (writer.Busy()) return;
+    if (writer.Busy()) {
+      PacePoll(false);
+      return;
+    }
     n = waiting();
   }
   Refresh();
+  PacePoll(!bytes_came && Quiet());
 }
 
 }  // namespace tarvo::smart

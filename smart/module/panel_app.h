@@ -65,6 +65,14 @@ class PanelApp {
   static constexpr platform::Millis kAnswerTimeout{4000};
   bool PollTimerRunning() const;
   bool WatchdogRunning() const;
+  /// The poll's period while the panel is quiet: no bytes came in the last poll and nothing runs
+  /// that the poll paces or times (a chain, an output pause, transparent mode, a transfer window,
+  /// the modem bridge, a ring). The default keeps the 1 ms poll throughout; TVSmart stretches it,
+  /// as a timer waking a thousand times a second costs an idle program a few per cent of a core.
+  /// The first poll that is not quiet returns to kPollPeriod.
+  platform::Millis idle_poll_period = kPollPeriod;
+  /// The period the poll runs at now.
+  platform::Millis PollPeriod() const { return poll_period_; }
 
   /// Output is paused (break pulse or a firmware wait) or the setup waits at state 10: the dialog
   /// keeps its actions back, as the thread used to be blocked then.
@@ -171,6 +179,10 @@ class PanelApp {
 
  private:
   void StartWatchdog();
+  void StartPoll();
+  /// Nothing for the poll to pace or time, see idle_poll_period.
+  bool Quiet() const;
+  void PacePoll(bool quiet);
   void PollPort();
   void Refresh();
   void FailPort(const CSerialException& error);
@@ -180,6 +192,7 @@ class PanelApp {
   platform::UserDialogs& dialogs_;
   std::unique_ptr<platform::Timer> poll_timer_;
   std::unique_ptr<platform::Timer> watchdog_;
+  platform::Millis poll_period_ = kPollPeriod;
 };
 
 }  // namespace tarvo::smart

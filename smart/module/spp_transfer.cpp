@@ -102,6 +102,7 @@ void SppTransfer::ResetCounters() {
   awaiting_confirm = false;
   completed = false;
   failed = false;
+  raw_pending = 0;
 }
 
 }  // namespace tarvo::smart

@@ -80,6 +80,13 @@ struct SppTransfer {
   /// The file failed (read or write); the message was shown and the transfer stopped.
   bool failed = false;
 
+  /// Transparent mode: the bytes at the end of PanelApp::transfer_chunk that are not on the line
+  /// yet. A chunk goes out as far as the line takes it without waiting and the rest on the next
+  /// polls, so a line slower than a chunk per poll never holds the panel's loop.
+  std::size_t raw_pending = 0;
+  /// When the line last took a byte of the chunk.
+  platform::Millis raw_progress{0};
+
   /// Bytes per millisecond, as the windows show "Kbytes/s".
   double Speed() const {
     return elapsed_ms > 0 ? static_cast<double>(done) / static_cast<double>(elapsed_ms) : 0.0;

@@ -108,6 +108,12 @@ std::size_t CSerialPort::Write(const uint8_t* bytes, std::size_t count) {
   return result.bytes;
 }
 
+std::size_t CSerialPort::WriteWithoutWaiting(const uint8_t* bytes, std::size_t count) {
+  const auto result = Line("write").Write(bytes, count, 0);
+  if (!result.status) throw CSerialException(result.status);
+  return result.bytes;
+}
+
 void CSerialPort::SetBreak() {
   // A line without a break (a pty) is no failure: the module then never sees one, which the
   // simulator answers with its own rule.

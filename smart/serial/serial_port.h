@@ -51,6 +51,8 @@ class CSerialPort {
   std::size_t Read(uint8_t* buffer, std::size_t count);
   /// Writes what the line takes within the write deadline; a short count is not an error.
   std::size_t Write(const uint8_t* bytes, std::size_t count);
+  /// Writes what the line takes now, without waiting; 0 when it takes nothing.
+  std::size_t WriteWithoutWaiting(const uint8_t* bytes, std::size_t count);
   void SetBreak();
   void ClearBreak();
   void PurgeTx();

@@ -149,6 +149,9 @@ class PanelController final : public PanelView {
 
   /// Mirrors PanelApp into the controls; PanelApp runs it after every poll.
   void RefreshPanel() override;
+  /// A port error as a message that names the port and the reason; for the windows the dialog
+  /// opens over the panel (the transfer windows), whose actions reach the port too.
+  void ReportPortError(const CSerialException& error);
 
  private:
   class LogAdapter;
@@ -156,7 +159,6 @@ class PanelController final : public PanelView {
   /// Runs an action; a port error becomes a message naming the port, then the change listener.
   template <typename Action>
   auto Guarded(Action&& action) -> decltype(action());
-  void ReportPortError(const CSerialException& error);
   void Changed();
   void AppendStatus(std::string line);
   void TakeStatusLines(bool filtered);

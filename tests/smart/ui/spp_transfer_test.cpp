@@ -260,6 +260,68 @@ TEST_F(TransferTest, TransparentModeSendsRawChunksOfUpTo5000EveryPoll) {
   EXPECT_EQ(line.host().writes().size(), 3u) << "one write per chunk";
 }
 
+// A line slower than a chunk per poll: each poll writes what the line takes without waiting, the
+// next chunk is read only once the last one is on the line, and "Stop" keeps the rest for
+// "Continue".
+TEST_F(TransferTest, TransparentChunkGoesOutAsFarAsTheLineTakesIt) {
+  app.TransparentMode = true;
+  const auto data = Pattern(8000);
+  line.host().LimitWrites(3000);
+  SendFileWindow& window = StartSending(WriteFile(data), 5000);
+  EXPECT_EQ(SentBytes(), Slice(data, 0, 3000));
+  EXPECT_EQ(window.BytesText(), "3000 / 8000");
+  Advance(1);  // the line takes nothing: no new chunk either
+  EXPECT_TRUE(SentBytes().empty());
+  line.host().LimitWrites(1500);
+  Advance(1);
+  EXPECT_EQ(SentBytes(), Slice(data, 3000, 1500));
+
+  window.StartClicked();  // "Stop" with 500 bytes of the chunk still to go
+  EXPECT_EQ(window.ButtonCaption(), kCaptionContinue);
+  line.host().LimitWrites(std::nullopt);
+  Advance(5);
+  EXPECT_TRUE(SentBytes().empty());
+
+  window.StartClicked();  // "Continue": the rest of the chunk first
+  EXPECT_EQ(SentBytes(), Slice(data, 4500, 500));
+  EXPECT_EQ(window.BytesText(), "500 / 3500");
+  Advance(1);
+  EXPECT_EQ(SentBytes(), Slice(data, 5000, 3000));
+  Advance(2);
+  EXPECT_EQ(window.ButtonCaption(), kCaptionComplete);
+  EXPECT_EQ(window.BytesText(), "3500 / 3500");
+  EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(TransferTest, RawChunkTheLineNeverTakesIsGivenUpAfterTheStallTime) {
+  app.TransparentMode = true;
+  const auto data = Pattern(6000);
+  line.host().LimitWrites(0);
+  SendFileWindow& window = StartSending(WriteFile(data), 5000);
+  Advance(kRawWriteStall.count() - 1);
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(window.BytesText(), "0 / 6000");
+  Advance(1);
+  EXPECT_EQ(Lines(),
+            std::vector<std::string>{"*** Raw data not sent, the port took 0 of 5000 bytes ***"});
+  line.host().LimitWrites(std::nullopt);
+  Advance(1);  // the transfer goes on with the next chunk
+  EXPECT_EQ(SentBytes(), Slice(data, 5000, 1000));
+}
+
+TEST_F(TransferTest, RawChunkLeftWhenTransparentModeEndsIsNotSentAsCommands) {
+  app.TransparentMode = true;
+  line.host().LimitWrites(100);
+  StartSending(WriteFile(Pattern(6000)), 5000);
+  SentBytes();
+  app.TransparentMode = false;  // the module's indication after a break
+  line.host().LimitWrites(std::nullopt);
+  Advance(1);
+  EXPECT_EQ(Lines(),
+            std::vector<std::string>{"*** Raw data not sent, the port took 100 of 5000 bytes ***"});
+  EXPECT_TRUE(SentBytes().empty());
+}
+
 TEST_F(TransferTest, CancelInTransparentModeSetsTheBreakAndReturnsToIdle) {
   app.TransparentMode = true;
   SendFileWindow& window = StartSending(WriteFile(Pattern(20000)), 5000);
