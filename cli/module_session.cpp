@@ -67,15 +67,7 @@ ModuleSession::ModuleSession(const ModulePortOptions& options)
   panel_.SetPacketObserver([this](uint8_t type, uint8_t opcode, std::span<const uint8_t> payload) {
     OnPacket(type, opcode, payload);
   });
-  panel_.SetLineOpener([port = options_.port]() -> std::shared_ptr<platform::SerialLine> {
-    platform::SerialStatus error;
-    const auto path = platform::ResolvePortName(port, &error);
-    if (!path) throw smart::CSerialException(error);
-    auto device = std::make_shared<platform::SerialDevice>();
-    const platform::SerialStatus status = device->Open(*path);
-    if (!status) throw smart::CSerialException(status);
-    return device;
-  });
+  panel_.SetLineOpener([port = options_.port] { return smart::OpenNamedLine(port); });
   smart::PanelControls& c = panel_.controls();
   const auto speed =
       std::find(smart::kSpeedEntries.begin(), smart::kSpeedEntries.end(), options_.speed);

@@ -20,10 +20,10 @@ constexpr Millis kBreakPulse{20};
 
 }  // namespace
 
-SimRunner::SimRunner(const SimOptions& options, Scenario scenario, platform::SerialDevice& device,
+SimRunner::SimRunner(const SimOptions& options, Scenario scenario, platform::SerialLine& line,
                      bool on_pty)
     : options_(options),
-      device_(device),
+      device_(line),
       on_pty_(on_pty),
       clock_(platform::SystemClock()),
       timers_(clock_),
