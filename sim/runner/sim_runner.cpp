@@ -34,6 +34,9 @@ SimRunner::SimRunner(const SimOptions& options, Scenario scenario, platform::Ser
       out_pacer_(options.line_rate, clock_.Now()),
       random_(options.seed) {
   module_.SetObserver(this);
+  // The baseline before the first read: a break that comes before the loop starts (a client
+  // connecting at once) is counted by that read and must show as a change.
+  if (!on_pty_) counters_ = device_.Counters();
   for (const std::string& text : options.faults) {
     if (auto rule = ParseFaultRule(text, nullptr)) module_.context().faults.Add(*rule);
   }

@@ -23,15 +23,19 @@ namespace tarvo::testing {
 
 class VeldaSim {
  public:
-  /// Starts `binary` with `args` (--no-stdin is added) and waits up to 10 s for the device line.
-  VeldaSim(const std::string& binary, std::vector<std::string> args) {
+  /// Starts `binary` with `args` and waits up to 10 s for the device line. `with_stdin`: commands
+  /// go in through Command(); else --no-stdin is added.
+  VeldaSim(const std::string& binary, std::vector<std::string> args, bool with_stdin = false) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    int in[2] = {-1, -1};
+    if (with_stdin && ::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (with_stdin) posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     args.insert(args.begin(), binary);
-    args.push_back("--no-stdin");
+    if (!with_stdin) args.push_back("--no-stdin");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -39,8 +43,13 @@ class VeldaSim {
         ::posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
+    if (with_stdin) {
+      ::close(in[0]);
+      stdin_ = in[1];
+    }
     if (spawned != 0) {
       ::close(out[0]);
+      if (stdin_ >= 0) ::close(stdin_);
       throw std::runtime_error("cannot start " + binary);
     }
     reader_ = std::thread([this, fd = out[0]] { Read(fd); });
@@ -58,8 +67,19 @@ class VeldaSim {
   /// The pty path to connect to; empty when velda-sim did not start.
   const std::string& device() const { return device_; }
 
+  /// Sends one stdin command (see docs/simulator.md); only with `with_stdin`.
+  bool Command(const std::string& line) {
+    const std::string text = line + "\n";
+    return stdin_ >= 0 &&
+           ::write(stdin_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  }
+
   /// Ends velda-sim with SIGTERM and returns everything it printed.
   std::string Stop() {
+    if (stdin_ >= 0) {
+      ::close(stdin_);
+      stdin_ = -1;
+    }
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       int status = 0;
@@ -90,6 +110,7 @@ class VeldaSim {
   }
 
   pid_t pid_ = -1;
+  int stdin_ = -1;
   std::thread reader_;
   std::mutex mutex_;
   std::condition_variable changed_;
