@@ -236,7 +236,9 @@ struct Rfc2217Line::Impl final : TelnetSink {
   }
   void Leave() {
     std::lock_guard guard(mutex);
-    if (--users == 0) changed.notify_all();
+    // Only Close waits for the count; a reader waits on the same variable and would be woken
+    // for nothing after every write.
+    if (--users == 0 && closing) changed.notify_all();
   }
 
   // Sends a control command (or the opening negotiation); what does not fit in time stays queued

@@ -94,11 +94,15 @@ TransferResult Rfc2217ServedLine::Read(uint8_t* buffer, std::size_t count,
     Steady::time_point end = total_end;
     if (done > 0) end = std::min(end, After(last_byte, timeouts.interval_ms));
     if (Steady::now() >= end) break;
+    // Woken only when the read can finish: bytes come in small runs, and a wake-up for each
+    // would cost more than the copying.
+    wake_at_ = done == 0 ? 1 : count - done;
     if (end == Steady::time_point::max()) {
       changed_.wait(lock);
     } else {
       changed_.wait_until(lock, end);
     }
+    wake_at_ = 0;
   }
   return {done, SerialStatus::Ok()};
 }
@@ -175,9 +179,13 @@ void Rfc2217ServedLine::OnClientData(std::span<const uint8_t> bytes) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return !open_ || input_.size() - input_head_ < kMaxInput; });
   if (!open_) return;
+  if (input_head_ > 0 && input_head_ >= input_.size() / 2) {
+    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(input_head_));
+    input_head_ = 0;
+  }
   input_.insert(input_.end(), bytes.begin(), bytes.end());
   input_total_ += bytes.size();
-  changed_.notify_all();
+  if (wake_at_ != 0 && BytesBeforeBreak() >= wake_at_) changed_.notify_all();
 }
 
 void Rfc2217ServedLine::OnBreak(bool on) {

@@ -87,6 +87,7 @@ class Rfc2217ServedLine final : public SerialLine, private Rfc2217Port {
   uint64_t input_total_ = 0;       // bytes ever received, the position of the next one
   uint64_t read_total_ = 0;        // bytes ever read or dropped
   std::deque<uint64_t> break_at_;  // stream positions of received breaks not taken yet
+  std::size_t wake_at_ = 0;        // bytes a blocked read waits for; 0: no read waits
   LineCounters counters_;
 
   std::mutex held_mutex_;
