@@ -98,6 +98,14 @@ TEST(TarvoNetworkPort, ModuleCommandsRunOnANetworkPort) {
   EXPECT_NE(result.out, "");
 }
 
+TEST(TarvoNetworkPort, PortsShowsANetworkMappingWithoutConnecting) {
+  PortsFile ports("COM9=rfc2217://rack1:7001\n");
+  const auto result = RunProgram({TARVO_BINARY, "ports"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(result.out.find("COM9   rfc2217://rack1:7001     network\n"), std::string::npos)
+      << result.out;
+}
+
 TEST(TarvoNetworkPort, FailuresNameThePortAndTheReason) {
   struct Row {
     const char* name;
