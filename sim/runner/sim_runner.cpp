@@ -15,6 +15,7 @@ using platform::Millis;
 
 constexpr std::size_t kReadChunk = 4096;
 constexpr std::size_t kFloodBuffer = 64 * 1024;
+constexpr std::size_t kDrainReads = 256;  // 1 MiB at most
 constexpr Millis kIdleWait{10};
 constexpr Millis kBreakPulse{20};
 
@@ -67,7 +68,10 @@ int SimRunner::Run(const std::atomic<bool>& stop) {
     CheckLineBreaks();
     std::fflush(stdout);
   }
-  if (sink_) Print(meter_.Report());
+  if (sink_) {
+    DrainSink();
+    Print(meter_.Report());
+  }
   if (flood_ && !flood_waits_for_host_) {
     Print(fmt::format("flood: {} of {} frames sent", flood_->made(), flood_->frames()));
   }
@@ -122,6 +126,19 @@ void SimRunner::SetSink(bool on) {
   if (sink_ && !on) Print(meter_.Report());
   if (on && !sink_) meter_ = ByteMeter{};
   sink_ = on;
+}
+
+void SimRunner::DrainSink() {
+  // A host that finished writing before the stop came expects the count to hold every byte; the
+  // last of them may still wait in the line's buffer. Bounded, so a host that keeps sending cannot
+  // hold the stop up.
+  uint8_t buffer[kReadChunk];
+  for (std::size_t reads = 0; reads < kDrainReads; ++reads) {
+    const platform::TransferResult result =
+        device_.Read(buffer, sizeof buffer, platform::ReadTimeouts{0, 0});
+    if (!result.status.ok() || result.bytes == 0) break;
+    meter_.Add(result.bytes, clock_.Now());
+  }
 }
 
 void SimRunner::TopUpFlood() {

@@ -55,6 +55,8 @@ class SimRunner final : public ProgramControl, public ModuleObserver, public Mod
   void Print(const std::string& line);
   void RunCommands();
   void TopUpFlood();
+  /// At the stop in sink mode: counts the host's bytes already waiting on the line.
+  void DrainSink();
   bool WriteSome();
   bool ReadSome();
   void CheckLineBreaks();
