@@ -374,7 +374,8 @@ int RunSteps(const ModulePortOptions& options, const std::vector<std::pair<int, 
 
 void AddModulePortCommands(CLI::App& module, int& result) {
   auto options = std::make_shared<ModulePortOptions>();
-  module.add_option("--port", options->port, "the module's port: COMn or a device path");
+  module.add_option("--port", options->port,
+                    "the module's port: COMn, a device path or rfc2217://HOST:PORT");
   module.add_option("--speed", options->speed, "the UART speed (115200)")
       ->check(CLI::IsMember(
           std::vector<uint32_t>(smart::kSpeedEntries.begin(), smart::kSpeedEntries.end())));

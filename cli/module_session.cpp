@@ -71,13 +71,7 @@ ModuleSession::ModuleSession(const ModulePortOptions& options)
     OnPacket(type, opcode, payload);
   });
   panel_.SetLineOpener([port = options_.port]() -> std::shared_ptr<platform::SerialLine> {
-    platform::SerialStatus error;
-    const auto path = platform::ResolvePortName(port, &error);
-    if (!path) throw smart::CSerialException(error);
-    auto device = std::make_shared<platform::SerialDevice>();
-    const platform::SerialStatus status = device->Open(*path);
-    if (!status) throw smart::CSerialException(status);
-    return std::make_shared<AnsweredBreakLine>(std::move(device));
+    return std::make_shared<AnsweredBreakLine>(smart::OpenNamedLine(port));
   });
   smart::PanelControls& c = panel_.controls();
   const auto speed =

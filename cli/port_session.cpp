@@ -9,7 +9,10 @@ namespace tarvo::cli {
 using namespace std::chrono_literals;
 
 void AddPortOptions(CLI::App& command, PortOptions& options) {
-  command.add_option("--port", options.port, "COMn (see ports.ini) or a device path")->required();
+  command
+      .add_option("--port", options.port,
+                  "COMn (see ports.ini), a device path or rfc2217://HOST:PORT")
+      ->required();
   command.add_option("--speed", options.speed, "line speed in bit/s")
       ->capture_default_str()
       ->check(CLI::Range(1u, 0xFFFFFFFFu));

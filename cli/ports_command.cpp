@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "platform/com_ports.h"
+#include "platform/network_port_name.h"
 
 namespace tarvo::cli {
 
@@ -16,8 +17,11 @@ void AddPortsCommand(CLI::App& app, int& result) {
       const auto device = platform::ComPortDevice(n);
       std::error_code error;
       const bool exists = device && std::filesystem::exists(*device, error);
-      std::printf("COM%-3u %-24s %s\n", n, device ? device->c_str() : "-",
-                  exists ? "present" : "missing");
+      // A network port is only found out by connecting, which a listing should not do.
+      const char* state = device && platform::IsNetworkPortName(*device) ? "network"
+                          : exists                                       ? "present"
+                                                                         : "missing";
+      std::printf("COM%-3u %-24s %s\n", n, device ? device->c_str() : "-", state);
     }
     result = kExitOk;
   });

@@ -51,14 +51,14 @@ std::optional<Parity> ParityFromValue(uint8_t value) {
   }
 }
 
-uint8_t StopSizeValue(uint8_t stop_bits) {
-  return stop_bits == 2 ? kStopTwo : kStopOne;
+uint8_t StopSizeValue(StopBits stop_bits) {
+  return stop_bits == StopBits::kTwo ? kStopTwo : kStopOne;
 }
 
-std::optional<uint8_t> StopBitsFromValue(uint8_t value) {
+std::optional<StopBits> StopBitsFromValue(uint8_t value) {
   switch (value) {
-    case kStopOne: return uint8_t{1};
-    case kStopTwo: return uint8_t{2};
+    case kStopOne: return StopBits::kOne;
+    case kStopTwo: return StopBits::kTwo;
     default: return std::nullopt;  // 1.5 stop bits: no such line here
   }
 }

@@ -23,9 +23,9 @@ std::optional<uint32_t> ReadBaudRate(std::span<const uint8_t> value);
 
 uint8_t ParityValue(Parity parity);
 std::optional<Parity> ParityFromValue(uint8_t value);
-/// 1 or 2 stop bits; anything else is taken as 1.
-uint8_t StopSizeValue(uint8_t stop_bits);
-std::optional<uint8_t> StopBitsFromValue(uint8_t value);
+uint8_t StopSizeValue(StopBits stop_bits);
+/// nullopt for 1.5 stop bits (no such line here) and unknown values.
+std::optional<StopBits> StopBitsFromValue(uint8_t value);
 /// Hardware flow when either side of the handshake is asked for (Linux has one switch for both),
 /// else XON/XOFF when asked for, else none.
 Control FlowValue(const LineSettings& settings);

@@ -77,7 +77,6 @@ struct Rfc2217Line::Impl final : TelnetSink {
   uint32_t actual_speed = 0;
   uint64_t speed_answers = 0;
   uint64_t purge_answers = 0;
-  bool mask_answered = false;
   uint64_t purge_position = 0;  // `received` when the last purge answer came
   std::optional<uint8_t> modem_state;
   bool suspended = false;  // the server asked us to hold our data
@@ -146,7 +145,6 @@ struct Rfc2217Line::Impl final : TelnetSink {
       case comport::kServerOffset + comport::kNotifyLineState:
         if (!value.empty()) LineState(value[0]);
         break;
-      case comport::kServerOffset + comport::kSetLineStateMask: mask_answered = true; break;
       case comport::kServerOffset + comport::kPurgeData:
         ++purge_answers;
         purge_position = received;
@@ -238,7 +236,9 @@ struct Rfc2217Line::Impl final : TelnetSink {
   }
   void Leave() {
     std::lock_guard guard(mutex);
-    if (--users == 0) changed.notify_all();
+    // Only Close waits for the count; a reader waits on the same variable and would be woken
+    // for nothing after every write.
+    if (--users == 0 && closing) changed.notify_all();
   }
 
   // Sends a control command (or the opening negotiation); what does not fit in time stays queued
@@ -332,7 +332,6 @@ SerialStatus Rfc2217Line::Open(const std::string& name, const Rfc2217Options& op
     d.actual_speed = 0;
     d.speed_answers = 0;
     d.purge_answers = 0;
-    d.mask_answered = false;
     d.modem_state.reset();
     d.suspended = false;
     d.negotiation.OfferLocal(kBinary, hello);
@@ -367,11 +366,14 @@ SerialStatus Rfc2217Line::Open(const std::string& name, const Rfc2217Options& op
   if (status) {
     std::vector<uint8_t> mask;
     comport::AppendCommand(mask, comport::kSetLineStateMask, kReportedLineBits);
-    status = d.SendControl(mask);
     // Until the server has the mask it keeps breaks to itself; a break right after Open would
-    // be lost. A server that does not answer masks is waited for until the connect deadline.
+    // be lost. Not every server answers the mask (ser2net does not), so a speed query follows
+    // it: servers answer in order, so its answer means the mask was taken. Waiting for that
+    // answer also keeps it from being taken for one of Configure's.
+    comport::AppendBaudRate(mask, comport::kSetBaudRate, 0);
+    status = d.SendControl(mask);
     std::unique_lock lock(d.mutex);
-    WaitUntil(d.changed, lock, deadline, [&] { return d.lost || d.mask_answered; });
+    WaitUntil(d.changed, lock, deadline, [&] { return d.lost || d.speed_answers > 0; });
     if (status && d.lost) status = d.lost_status;
   }
   if (!status) Close();

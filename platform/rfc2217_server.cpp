@@ -293,7 +293,7 @@ struct Rfc2217Server::Impl final : TelnetSink {
         Reply(command, ParityValue(Settings().parity));
         break;
       case kSetStopSize:
-        if (const std::optional<uint8_t> stop = StopBitsFromValue(value)) {
+        if (const std::optional<StopBits> stop = StopBitsFromValue(value)) {
           next.stop_bits = *stop;
           Apply(next);
         }

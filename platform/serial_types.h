@@ -18,12 +18,12 @@ enum class StopBits : uint8_t { kOne = 1, kTwo = 2 };
 struct LineSettings {
   uint32_t speed = 115200;        // any speed; non-standard ones through termios2/BOTHER
   Parity parity = Parity::kNone;  // parity checking is on for odd, even, mark and space
-  uint8_t stop_bits = 1;          // 1 or 2
-  bool cts_output_flow = false;   // hold output while CTS is low
-  bool rts_handshake = false;     // driver drives RTS from its input buffer's fill level
-  bool rts = true;                // level of RTS when not in handshake
-  bool dtr = true;                // DTR asserted while open
-  bool xon_xoff = false;          // software flow control both ways
+  StopBits stop_bits = StopBits::kOne;
+  bool cts_output_flow = false;  // hold output while CTS is low
+  bool rts_handshake = false;    // driver drives RTS from its input buffer's fill level
+  bool rts = true;               // level of RTS when not in handshake
+  bool dtr = true;               // DTR asserted while open
+  bool xon_xoff = false;         // software flow control both ways
 };
 
 /// No deadline for a read or write.

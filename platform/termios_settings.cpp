@@ -27,8 +27,8 @@ void ApplyParity(termios& settings, Parity parity) {
   settings.c_iflag |= INPCK;
 }
 
-void ApplyStopBits(termios& settings, unsigned stop_bits) {
-  if (stop_bits == 2) {
+void ApplyStopBits(termios& settings, StopBits stop_bits) {
+  if (stop_bits == StopBits::kTwo) {
     settings.c_cflag |= CSTOPB;
   } else {
     settings.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);

@@ -16,8 +16,8 @@ void ApplyRawMode(termios& settings);
 /// PARENB/PARODD/CMSPAR; input parity checking (INPCK) for every mode but none.
 void ApplyParity(termios& settings, Parity parity);
 
-/// Two stop bits when `stop_bits` is 2, else one.
-void ApplyStopBits(termios& settings, unsigned stop_bits);
+/// CSTOPB for two stop bits.
+void ApplyStopBits(termios& settings, StopBits stop_bits);
 
 /// CRTSCTS when either direction of hardware flow control is asked for: Linux has one switch for
 /// the RTS input handshake and CTS output flow control together.

@@ -1,5 +1,5 @@
-// velda-sim: the simulated module on a new pty pair or a serial device. See --help and
-// docs/simulator.md.
+// velda-sim: the simulated module on a new pty pair, a serial device or a network serial port. See
+// --help and docs/simulator.md.
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -7,6 +7,7 @@
 
 #include "platform/com_ports.h"
 #include "platform/pty_pair.h"
+#include "platform/rfc2217_served_line.h"
 #include "platform/serial_device.h"
 #include "sim/runner/modem_runner.h"
 #include "sim/runner/sim_options.h"
@@ -51,10 +52,17 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   platform::SerialDevice device;
+  platform::Rfc2217ServedLine served;
+  platform::SerialLine* line = &device;
   std::optional<platform::PtyPair> pty;  // kept for the whole run: it holds the slave open
   std::string path;
   platform::SerialStatus status;
-  if (options.device.empty()) {
+  if (options.rfc2217) {
+    status = served.Start(*options.rfc2217);
+    if (!status) return Fail(status.message);
+    path = served.Url();
+    line = &served;
+  } else if (options.device.empty()) {
     pty = platform::PtyPair::Create(&status);
     if (!pty) return Fail(status.message);
     path = pty->slave_path();
@@ -66,11 +74,11 @@ int main(int argc, char** argv) {
     path = *resolved;
     status = device.Open(path);
     if (!status) return Fail(status.message);
-    platform::LineSettings line;
-    line.speed = options.baud;
-    line.cts_output_flow = options.rtscts;
-    line.rts_handshake = options.rtscts;
-    status = device.Configure(line);
+    platform::LineSettings settings;
+    settings.speed = options.baud;
+    settings.cts_output_flow = options.rtscts;
+    settings.rts_handshake = options.rtscts;
+    status = device.Configure(settings);
     if (!status) std::fprintf(stderr, "velda-sim: %s\n", status.message.c_str());
   }
   if (options.implicit_break_ms < 0) options.implicit_break_ms = pty ? 50 : 0;
@@ -84,15 +92,15 @@ int main(int argc, char** argv) {
   }
   int code = 0;
   if (options.modem) {
-    code = sim::RunModem(options, device, g_stop);
+    code = sim::RunModem(options, *line, g_stop);
   } else {
-    sim::SimRunner runner(options, std::move(scenario), device, pty.has_value());
+    sim::SimRunner runner(options, std::move(scenario), *line, pty.has_value());
     code = runner.Run(g_stop);
   }
   if (options.com != 0) {
     status = platform::UnregisterComPort(options.com);
     if (!status) std::fprintf(stderr, "velda-sim: %s\n", status.message.c_str());
   }
-  device.Close();
+  line->Close();
   return code;
 }

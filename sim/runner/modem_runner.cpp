@@ -19,7 +19,7 @@ void Print(const std::string& line) {
 
 }  // namespace
 
-int RunModem(const SimOptions& options, platform::SerialDevice& device,
+int RunModem(const SimOptions& options, platform::SerialLine& device,
              const std::atomic<bool>& stop) {
   bool failed = false;
   Modem modem(

@@ -13,8 +13,9 @@ constexpr const char* kDescription =
     "velda-sim: a simulated VELDA Bluetooth serial-port module for the workbench, the control "
     "panel "
     "and tarvo.\n"
-    "It runs the module on a new pseudo-terminal pair (or on --device) and prints, as its first "
-    "line on stdout and alone on that line, the device path to connect to. Then it prints one line "
+    "It runs the module on a new pseudo-terminal pair (or on --device, or as a network serial "
+    "port with --rfc2217) and prints, as its first line on stdout and alone on that line, the "
+    "device path (or the rfc2217:// URL) to connect to. Then it prints one line "
     "per frame received and sent (RX/TX, type word, opcode name, payload), per run of transparent "
     "data, per dropped byte run and per break, and the answers to the commands it reads on stdin.";
 
@@ -36,8 +37,14 @@ constexpr const char* kFooter =
 std::optional<int> ParseSimOptions(int argc, char** argv, SimOptions& o) {
   CLI::App app(kDescription, "velda-sim");
   app.footer(std::string(kFooter) + kControlHelp);
-  app.add_option("--device", o.device,
-                 "Run on this serial device (or COMn) instead of a new pty pair");
+  CLI::Option* device = app.add_option(
+      "--device", o.device, "Run on this serial device (or COMn) instead of a new pty pair");
+  app.add_option("--rfc2217", o.rfc2217,
+                 "Serve the line as a network serial port (RFC 2217, as ser2net does) on "
+                 "127.0.0.1:PORT instead of a new pty pair (0: any free port); breaks cross both "
+                 "ways")
+      ->type_name("PORT")
+      ->excludes(device);
   app.add_option("--baud", o.baud, "Speed of --device (115200)");
   app.add_flag("--rtscts", o.rtscts, "RTS/CTS flow control on --device");
   app.add_option("--com", o.com, "Register the device as COMN in the ports file while running")
@@ -56,7 +63,7 @@ std::optional<int> ParseSimOptions(int argc, char** argv, SimOptions& o) {
                  "(10 bits per byte; 0: as fast as possible)");
   app.add_option("--implicit-break", o.implicit_break_ms,
                  "In transparent mode, a request frame after this many ms of silence ends it "
-                 "(default 50 on a pty, 0 = off on a device)");
+                 "(default 50 on a pty, 0 = off on a device or --rfc2217)");
   app.add_option("--fault", o.faults,
                  "A fault rule, as the fault command takes it: \"status OPCODE STATUS [COUNT]\", "
                  "\"silent OPCODE [COUNT]\", \"delay OPCODE MS [COUNT]\", "

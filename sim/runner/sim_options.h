@@ -9,7 +9,8 @@
 namespace tarvo::sim {
 
 struct SimOptions {
-  std::string device;  // empty: a new pty pair
+  std::string device;               // empty: a new pty pair
+  std::optional<uint16_t> rfc2217;  // serve the line over RFC 2217 on this loopback port (0: any)
   uint32_t baud = 115200;
   bool rtscts = false;
   unsigned com = 0;  // 0: register no COM name

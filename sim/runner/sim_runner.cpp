@@ -15,15 +15,16 @@ using platform::Millis;
 
 constexpr std::size_t kReadChunk = 4096;
 constexpr std::size_t kFloodBuffer = 64 * 1024;
+constexpr std::size_t kDrainReads = 256;  // 1 MiB at most
 constexpr Millis kIdleWait{10};
 constexpr Millis kBreakPulse{20};
 
 }  // namespace
 
-SimRunner::SimRunner(const SimOptions& options, Scenario scenario, platform::SerialDevice& device,
+SimRunner::SimRunner(const SimOptions& options, Scenario scenario, platform::SerialLine& line,
                      bool on_pty)
     : options_(options),
-      device_(device),
+      device_(line),
       on_pty_(on_pty),
       clock_(platform::SystemClock()),
       timers_(clock_),
@@ -34,6 +35,9 @@ SimRunner::SimRunner(const SimOptions& options, Scenario scenario, platform::Ser
       out_pacer_(options.line_rate, clock_.Now()),
       random_(options.seed) {
   module_.SetObserver(this);
+  // The baseline before the first read: a break that comes before the loop starts (a client
+  // connecting at once) is counted by that read and must show as a change.
+  if (!on_pty_) counters_ = device_.Counters();
   for (const std::string& text : options.faults) {
     if (auto rule = ParseFaultRule(text, nullptr)) module_.context().faults.Add(*rule);
   }
@@ -64,7 +68,10 @@ int SimRunner::Run(const std::atomic<bool>& stop) {
     CheckLineBreaks();
     std::fflush(stdout);
   }
-  if (sink_) Print(meter_.Report());
+  if (sink_) {
+    DrainSink();
+    Print(meter_.Report());
+  }
   if (flood_ && !flood_waits_for_host_) {
     Print(fmt::format("flood: {} of {} frames sent", flood_->made(), flood_->frames()));
   }
@@ -119,6 +126,19 @@ void SimRunner::SetSink(bool on) {
   if (sink_ && !on) Print(meter_.Report());
   if (on && !sink_) meter_ = ByteMeter{};
   sink_ = on;
+}
+
+void SimRunner::DrainSink() {
+  // A host that finished writing before the stop came expects the count to hold every byte; the
+  // last of them may still wait in the line's buffer. Bounded, so a host that keeps sending cannot
+  // hold the stop up.
+  uint8_t buffer[kReadChunk];
+  for (std::size_t reads = 0; reads < kDrainReads; ++reads) {
+    const platform::TransferResult result =
+        device_.Read(buffer, sizeof buffer, platform::ReadTimeouts{0, 0});
+    if (!result.status.ok() || result.bytes == 0) break;
+    meter_.Add(result.bytes, clock_.Now());
+  }
 }
 
 void SimRunner::TopUpFlood() {

@@ -1,5 +1,5 @@
 #pragma once
-// SimRunner: velda-sim's main loop. It moves bytes between the serial device and the Module (paced
+// SimRunner: velda-sim's main loop. It moves bytes between the serial line and the Module (paced
 // by --line-rate), runs the module's timers, carries out stdin commands, prints the trace, and does
 // what only the program can: noise on the line, floods and raw sink mode.
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial_device.h"
+#include "platform/serial_line.h"
 #include "platform/timer_queue.h"
 #include "sim/runner/byte_meter.h"
 #include "sim/runner/control_executor.h"
@@ -26,9 +26,9 @@ namespace tarvo::sim {
 
 class SimRunner final : public ProgramControl, public ModuleObserver, public ModuleOutput {
  public:
-  /// `on_pty`: the device carries no breaks and keeps no line counters.
-  SimRunner(const SimOptions& options, Scenario scenario, platform::SerialDevice& device,
-            bool on_pty);
+  /// `line`: a device, a pty or a network client's line. `on_pty`: the line carries no breaks and
+  /// keeps no line counters.
+  SimRunner(const SimOptions& options, Scenario scenario, platform::SerialLine& line, bool on_pty);
 
   /// Runs until quit, end of stdin with --exit-on-eof, a failing device, or `stop` (signals).
   int Run(const std::atomic<bool>& stop);
@@ -55,12 +55,14 @@ class SimRunner final : public ProgramControl, public ModuleObserver, public Mod
   void Print(const std::string& line);
   void RunCommands();
   void TopUpFlood();
+  /// At the stop in sink mode: counts the host's bytes already waiting on the line.
+  void DrainSink();
   bool WriteSome();
   bool ReadSome();
   void CheckLineBreaks();
 
   const SimOptions& options_;
-  platform::SerialDevice& device_;
+  platform::SerialLine& device_;
   bool on_pty_;
   platform::Clock& clock_;
   platform::TimerQueue timers_;

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/serial_device.h"
 #include "qtplatform/guarded_application.h"
 #include "qtplatform/qt_timer_factory.h"
 #include "qtplatform/qt_user_dialogs.h"
@@ -17,6 +16,7 @@
 #include "smart/gui/panel_dialog.h"
 #include "smart/gui/transfer_window_host.h"
 #include "smart/serial/serial_exception.h"
+#include "smart/serial/serial_port.h"
 #include "smart/ui/panel_audio_operations.h"
 #include "smart/ui/panel_controller.h"
 #include "smart/ui/panel_patch.h"
@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
   qtp::WindowScriptOptions script;
   script.program = QStringLiteral("TVSmart");
   cli.add_option("--port", port,
-                 "Preselect the module's port: COM1 to COM20, or the path of a serial device")
+                 "Preselect the module's port: COM1 to COM20, the path of a serial device, or "
+                 "rfc2217://HOST:PORT")
       ->type_name("COMn|PATH");
   cli.add_option("--speed", speed, "Preselect the speed (2400 to 921600)")
       ->type_name("N")
@@ -95,13 +96,8 @@ int main(int argc, char** argv) {
   smart::PanelPatch patch(panel);
   controller.SetPatchOperations(&patch);
   if (!port.empty() && com_index < 0) {
-    // A device path stands in for the chosen COM port.
-    controller.SetLineOpener([port]() -> std::shared_ptr<tarvo::platform::SerialLine> {
-      auto device = std::make_shared<tarvo::platform::SerialDevice>();
-      const auto status = device->Open(port);
-      if (!status) throw smart::CSerialException(status);
-      return device;
-    });
+    // A port name (a device path, rfc2217://HOST:PORT) stands in for the chosen COM port.
+    controller.SetLineOpener([port] { return smart::OpenNamedLine(port); });
   }
   if (com_index >= 0) controller.SelectComPort(com_index);
   for (std::size_t i = 0; speed != 0 && i < smart::kSpeedEntries.size(); ++i) {

@@ -25,7 +25,8 @@ int ToLineSettings(const PortSettings& settings, platform::LineSettings& out) {
   platform::LineSettings line;
   line.speed = settings.baud;
   line.parity = ToParity(settings.parity);
-  line.stop_bits = settings.stop_bits == StopBitsMode::Two ? 2 : 1;
+  line.stop_bits =
+      settings.stop_bits == StopBitsMode::Two ? platform::StopBits::kTwo : platform::StopBits::kOne;
   switch (settings.flow) {
     case FlowMode::None: break;
     case FlowMode::CtsRts:

@@ -3,19 +3,12 @@
 #include <cerrno>
 
 #include "platform/com_ports.h"
-#include "platform/serial_device.h"
 #include "platform/serial_errors.h"
+#include "platform/serial_line_factory.h"
 
 namespace tarvo::smart {
 
 namespace {
-
-std::shared_ptr<platform::SerialLine> OpenDevice(const std::string& path) {
-  auto device = std::make_shared<platform::SerialDevice>();
-  const platform::SerialStatus status = device->Open(path);
-  if (!status) throw CSerialException(status);
-  return device;
-}
 
 std::shared_ptr<platform::SerialLine> OpenComDevice(unsigned number) {
   platform::SerialStatus error;
@@ -25,7 +18,7 @@ std::shared_ptr<platform::SerialLine> OpenComDevice(unsigned number) {
         error.error != 0 ? error.error : ENOENT,
         error.message.empty() ? "COM" + std::to_string(number) + ": no such port" : error.message);
   }
-  return OpenDevice(*path);
+  return OpenNamedLine(*path);
 }
 
 // A break is "alone" when it is the only line condition that changed, as the Windows error word
@@ -36,6 +29,13 @@ bool BreakAlone(const platform::LineCounters& before, const platform::LineCounte
 }
 
 }  // namespace
+
+std::shared_ptr<platform::SerialLine> OpenNamedLine(const std::string& name) {
+  platform::SerialStatus status;
+  std::shared_ptr<platform::SerialLine> line = platform::OpenSerialLine(name, &status);
+  if (!line) throw CSerialException(status);
+  return line;
+}
 
 CSerialPort::CSerialPort() : opener_(OpenComDevice) {}
 
@@ -50,7 +50,7 @@ void CSerialPort::Open(unsigned com_number, const PortSettings& settings) {
 
 void CSerialPort::OpenPath(const std::string& path, const PortSettings& settings) {
   Close();
-  Use(OpenDevice(path), settings);
+  Use(OpenNamedLine(path), settings);
 }
 
 void CSerialPort::Attach(std::shared_ptr<platform::SerialLine> line, const PortSettings& settings) {

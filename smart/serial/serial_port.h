@@ -3,8 +3,9 @@
 // thread: reads are sized from BytesWaiting so they never wait. Every failure but those of Close
 // and IsOpen raises CSerialException with the errno and a message naming the device.
 //
-// The line behind it is any platform::SerialLine: a device opened by COM number (ports.ini rule)
-// or by path, or a line handed over by the caller (the in-memory cable in tests).
+// The line behind it is any platform::SerialLine: a port opened by COM number (ports.ini rule) or
+// by name (a device path or "rfc2217://HOST:PORT", a serial port on another machine), or a line
+// handed over by the caller (the in-memory cable in tests).
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,10 @@ struct QueueStatus {
   bool break_alone = false;
 };
 
+/// Opens a port by name (a device path, a COM name or "rfc2217://HOST:PORT"); throws
+/// CSerialException naming the port and the reason.
+std::shared_ptr<platform::SerialLine> OpenNamedLine(const std::string& name);
+
 class CSerialPort {
  public:
   /// Opens the line of a COM number; throws CSerialException. The default maps the number by the
@@ -41,6 +46,7 @@ class CSerialPort {
 
   /// Closes first when open. COM0 and unmapped numbers fail like a missing device.
   void Open(unsigned com_number, const PortSettings& settings);
+  /// Opens a port by name, as OpenNamedLine.
   void OpenPath(const std::string& path, const PortSettings& settings);
   /// Uses a line that is already open (and that the caller keeps alive), with these settings.
   void Attach(std::shared_ptr<platform::SerialLine> line, const PortSettings& settings);

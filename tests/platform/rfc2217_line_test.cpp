@@ -117,7 +117,7 @@ struct SettingsRow {
   LineSettings settings;
 };
 
-LineSettings Make(uint32_t speed, Parity parity, uint8_t stop, bool cts, bool xon, bool dtr,
+LineSettings Make(uint32_t speed, Parity parity, StopBits stop, bool cts, bool xon, bool dtr,
                   bool rts) {
   LineSettings s;
   s.speed = speed;
@@ -155,14 +155,16 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, Rfc2217SettingsTest,
     ::testing::Values(
         SettingsRow{"default-115200-8n1", LineSettings{}},
-        SettingsRow{"odd-parity-two-stop", Make(9600, Parity::kOdd, 2, false, false, true, true)},
-        SettingsRow{"even-hardware-flow", Make(921600, Parity::kEven, 1, true, false, true, true)},
+        SettingsRow{"odd-parity-two-stop",
+                    Make(9600, Parity::kOdd, StopBits::kTwo, false, false, true, true)},
+        SettingsRow{"even-hardware-flow",
+                    Make(921600, Parity::kEven, StopBits::kOne, true, false, true, true)},
         SettingsRow{"xon-xoff-dtr-rts-off",
-                    Make(57600, Parity::kNone, 1, false, true, false, false)},
+                    Make(57600, Parity::kNone, StopBits::kOne, false, true, false, false)},
         SettingsRow{"mark-parity-odd-speed",
-                    Make(1234567, Parity::kMark, 1, false, false, true, true)},
+                    Make(1234567, Parity::kMark, StopBits::kOne, false, false, true, true)},
         SettingsRow{"space-parity-ff-in-speed",
-                    Make(0x0001C2FF, Parity::kSpace, 2, false, false, true, true)}),
+                    Make(0x0001C2FF, Parity::kSpace, StopBits::kTwo, false, false, true, true)}),
     RowName());
 
 TEST_F(Rfc2217LineTest, ASpeedTheServerDoesNotTakeIsReportedWithTheRealOne) {

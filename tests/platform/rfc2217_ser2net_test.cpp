@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,16 +13,14 @@
 
 #include "platform/rfc2217_line.h"
 #include "platform/serial_device.h"
-#include "platform/tcp_socket.h"
 #include "platform/termios2_speed.h"
 #include "tests/platform/serial_test_support.h"
-#include "tests/support/background_program.h"
+#include "tests/support/ser2net_server.h"
 
 namespace tarvo::platform {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-constexpr char kSer2net[] = "/usr/sbin/ser2net";
 constexpr ReadTimeouts kTenSeconds{kNoDeadline, 10'000};
 
 Bytes ReadAll(SerialLine& line, std::size_t count) {
@@ -39,34 +35,14 @@ Bytes ReadAll(SerialLine& line, std::size_t count) {
   return got;
 }
 
-uint16_t FreePort() {
-  SerialStatus status;
-  const int fd = ListenTcp("127.0.0.1", 0, &status);
-  const uint16_t port = LocalPort(fd);
-  ::close(fd);
-  return port;
-}
-
 class Ser2netTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::access(kSer2net, X_OK) != 0) {
-      GTEST_SKIP() << kSer2net << " is not installed; scripts/setup installs the ser2net package";
+    if (!tarvo::testing::Ser2netServer::Installed()) {
+      GTEST_SKIP() << tarvo::testing::Ser2netServer::kBinary
+                   << " is not installed; scripts/setup installs the ser2net package";
     }
-    char pattern[] = "/tmp/tarvo-ser2net-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    const uint16_t port = FreePort();
-    url_ = "rfc2217://127.0.0.1:" + std::to_string(port);
-    const std::string config = folder_ + "/ser2net.yaml";
-    std::ofstream(config) << "%YAML 1.1\n---\n"
-                          << "connection: &tarvo\n"
-                          << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << port << "\n"
-                          << "  connector: serialdev," << pair_.slave_path() << ",115200n81,local\n"
-                          << "  options:\n"
-                          << "    kickolduser: true\n";
-    server_ = std::make_unique<tarvo::testing::BackgroundProgram>(
-        std::vector<std::string>{kSer2net, "-n", "-u", "-c", config}, folder_ + "/ser2net.log");
+    server_ = std::make_unique<tarvo::testing::Ser2netServer>(pair_.slave_path());
     ASSERT_TRUE(server_->started());
     master_fd_ = pair_.master_fd();
     ASSERT_TRUE(pty_.Attach(pair_.ReleaseMaster(), "pty master"));
@@ -74,7 +50,7 @@ class Ser2netTest : public ::testing::Test {
     // ser2net listens a moment after it starts: try for up to ten seconds.
     SerialStatus status;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      status = line_.Open(url_);
+      status = line_.Open(server_->url());
       if (status || status.error != ECONNREFUSED || !server_->Running()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -83,16 +59,13 @@ class Ser2netTest : public ::testing::Test {
 
   void TearDown() override {
     line_.Close();
-    if (server_) server_->Stop();
-    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    server_.reset();
   }
 
   PtyPair pair_ = testing::MakePtyPair();
   SerialDevice pty_;
   int master_fd_ = -1;
-  std::string folder_;
-  std::string url_;
-  std::unique_ptr<tarvo::testing::BackgroundProgram> server_;
+  std::unique_ptr<tarvo::testing::Ser2netServer> server_;
   Rfc2217Line line_;
 };
 

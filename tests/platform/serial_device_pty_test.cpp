@@ -111,7 +111,7 @@ const SettingsRow kSettingsRows[] = {
      INPCK},
     {"space-parity", With([](LineSettings& s) { s.parity = Parity::kSpace; }), CMSPAR, PARODD,
      INPCK},
-    {"two-stop-bits", With([](LineSettings& s) { s.stop_bits = 2; }), CSTOPB},
+    {"two-stop-bits", With([](LineSettings& s) { s.stop_bits = StopBits::kTwo; }), CSTOPB},
     {"rts-cts-handshake", With([](LineSettings& s) { s.rts_handshake = true; }), CRTSCTS},
     {"cts-output-flow-only", With([](LineSettings& s) { s.cts_output_flow = true; }), CRTSCTS},
     {"xon-xoff", With([](LineSettings& s) { s.xon_xoff = true; }), 0, CRTSCTS, IXON | IXOFF, IXANY},

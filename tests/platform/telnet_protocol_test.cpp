@@ -172,7 +172,7 @@ TEST(ComPortOption, SettingsBecomeTheCommandsAServerApplies) {
   LineSettings settings;
   settings.speed = 57600;
   settings.parity = Parity::kEven;
-  settings.stop_bits = 2;
+  settings.stop_bits = StopBits::kTwo;
   settings.rts_handshake = true;
   settings.dtr = false;
   Bytes wire;

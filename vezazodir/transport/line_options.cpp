@@ -6,7 +6,7 @@ platform::LineSettings LineSettingsFor(uint32_t speed, const LineOptions& option
   platform::LineSettings settings;
   settings.speed = speed;
   settings.parity = options.parity;
-  settings.stop_bits = static_cast<uint8_t>(options.stop_bits);
+  settings.stop_bits = options.stop_bits;
   settings.cts_output_flow = options.cts_flow;
   settings.rts_handshake = options.rts_mode == RtsMode::kLowLevelDriver;
   settings.rts = true;

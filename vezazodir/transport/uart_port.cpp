@@ -1,6 +1,7 @@
 #include "vezazodir/transport/uart_port.h"
 
 #include "platform/com_ports.h"
+#include "platform/serial_line_factory.h"
 
 namespace tarvo::vezazodir {
 
@@ -38,16 +39,19 @@ bool UartPort::UartOpenDevice(const std::string& path, uint32_t speed,
     last_error_ = path + ": a speed of 0 bit/s is not possible";
     return false;
   }
-  if (auto status = device_.Open(path); !status) {
+  platform::SerialStatus status;
+  std::unique_ptr<platform::SerialLine> line = platform::OpenSerialLine(path, &status);
+  if (!line) {
     last_error_ = status.message;
     return false;
   }
-  const auto status = device_.Configure(LineSettingsFor(speed, line_options));
+  status = line->Configure(LineSettingsFor(speed, line_options));
   if (!status && status.error != ERANGE) {  // a speed close to the asked one still works
     last_error_ = status.message;
-    device_.Close();
+    line->Close();
     return false;
   }
+  line_ = std::move(line);
   last_error_.clear();
   lost_.store(false, std::memory_order_release);
   rts_by_program_ = line_options.rts_mode == RtsMode::kHighLevelDriver;
@@ -63,7 +67,7 @@ bool UartPort::UartOpenDevice(const std::string& path, uint32_t speed,
 
 void UartPort::UartClose() {
   if (!open_.exchange(false, std::memory_order_acq_rel)) return;
-  device_.Close();  // ends a read or write in progress at once
+  line_->Close();  // ends a read or write in progress at once
   receive_room_.Signal();
   if (reader_.joinable()) reader_.join();
   transmit_ready_.Signal();
@@ -82,17 +86,17 @@ void UartPort::StopLost(const platform::SerialStatus& status) {
     lost_reason_ = status.message;
     lost_.store(true, std::memory_order_release);
   }
-  device_.Close();
+  line_->Close();
   receive_room_.Signal();
   transmit_ready_.Signal();
 }
 
 void UartPort::UartSetBreak(bool on) {
-  if (UartIsOpen()) device_.SetBreak(on);
+  if (UartIsOpen()) line_->SetBreak(on);
 }
 
 void UartPort::UartSetRts(bool on) {
-  if (UartIsOpen()) device_.SetRts(on);
+  if (UartIsOpen()) line_->SetRts(on);
 }
 
 void UartPort::CommitTransmit() {
@@ -117,10 +121,10 @@ void UartPort::ReaderThread() {
   proto::ReadRequest request = framer_.Next(0);
   while (Running()) {
     if (request.stop()) {
-      if (rts_by_program_) device_.SetRts(false);
+      if (rts_by_program_) line_->SetRts(false);
       receive_room_.Wait();
       if (!Running()) break;
-      if (rts_by_program_) device_.SetRts(true);
+      if (rts_by_program_) line_->SetRts(true);
       request = framer_.Next(0);
       continue;
     }
@@ -128,7 +132,7 @@ void UartPort::ReaderThread() {
     const platform::ReadTimeouts timeouts{kReadInterval, total >= platform::kNoDeadline
                                                              ? platform::kNoDeadline
                                                              : static_cast<uint32_t>(total)};
-    const auto result = device_.Read(request.where, request.count, timeouts);
+    const auto result = line_->Read(request.where, request.count, timeouts);
     if (result.lost) {
       framer_.Next(result.bytes);  // what arrived before the loss still counts
       StopLost(result.status);
@@ -158,7 +162,7 @@ void UartPort::WriterThread() {
       written_.fetch_add(1, std::memory_order_acq_rel);
       continue;
     }
-    const auto result = device_.Write(packet.data(), packet.size(), platform::kNoDeadline);
+    const auto result = line_->Write(packet.data(), packet.size(), platform::kNoDeadline);
     last_write_complete = result.status.ok() && result.bytes == packet.size();
     if (last_write_complete) written_.fetch_add(1, std::memory_order_acq_rel);
     if (result.lost) StopLost(result.status);

@@ -7,12 +7,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "platform/clock.h"
-#include "platform/serial_device.h"
+#include "platform/serial_line.h"
 #include "proto/receive_framer.h"
 #include "vezazodir/transport/auto_reset_event.h"
 #include "vezazodir/transport/line_options.h"
@@ -36,9 +37,10 @@ class UartPort {
   UartPort(const UartPort&) = delete;
   UartPort& operator=(const UartPort&) = delete;
 
-  /// Opens COM `port_number` (see the COM port mapping) with `speed` and LineOptions.
+  /// Opens COM `port_number` (see the COM port mapping; it may map to a network port) with
+  /// `speed` and LineOptions.
   bool UartOpen(uint8_t port_number, uint32_t speed, const LineOptions& line_options);
-  /// Opens a device path directly (the CLI, tests).
+  /// Opens a port by name (the CLI, tests): a device path, a COM name or "rfc2217://HOST:PORT".
   bool UartOpenDevice(const std::string& path, uint32_t speed, const LineOptions& line_options);
   /// Closes the port if open; both threads have ended when it returns.
   void UartClose();
@@ -69,9 +71,6 @@ class UartPort {
   /// Main thread, first thing when handling kRxData: later items post a new notification.
   void ResetRxNotification() { rx_posted_.exchange(false, std::memory_order_acq_rel); }
 
-  /// The device, for tests and tools that read counters.
-  platform::SerialDevice& device() { return device_; }
-
  private:
   class FramerSink : public proto::ReceiveItemSink {
    public:
@@ -92,7 +91,8 @@ class UartPort {
 
   NotificationPoster poster_;
   platform::Clock& clock_;
-  platform::SerialDevice device_;
+  // Replaced only by an open, while neither thread runs; the threads and Close share it then.
+  std::unique_ptr<platform::SerialLine> line_;
   std::atomic<bool> open_{false};
   std::atomic<bool> lost_{false};
   mutable std::mutex lost_mutex_;

@@ -5,13 +5,17 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "platform/fakes/fake_clock.h"
 #include "platform/fakes/fake_user_dialogs.h"
 #include "platform/pty_pair.h"
+#include "platform/rfc2217_served_line.h"
 #include "tests/support/hex.h"
 #include "vezazodir/main/packet_channel.h"
 
@@ -264,6 +268,54 @@ TEST_F(UartPortTest, ADrainInsideADrainIsDeferredUntilTheOuterItemIsDone) {
   DrainUntil(2);
   EXPECT_EQ(events, (std::vector<std::string>{"A begins", "A ends", "B"}));
   EXPECT_EQ(log_.size(), 2u);
+}
+
+// A COM name mapped to a network port in the ports file: the workbench's own open by number.
+TEST(UartPortNetwork, OpensAComNumberMappedToANetworkPort) {
+  platform::Rfc2217ServedLine module;
+  ASSERT_TRUE(module.Start());
+  const auto ports = std::filesystem::temp_directory_path() /
+                     ("tarvo-uart-net-" + std::to_string(::getpid()) + ".ini");
+  std::ofstream(ports) << "[Ports]\nCOM9=" << module.Url() << "\n";
+  ::setenv("TARVO_PORTS_FILE", ports.c_str(), 1);
+
+  Mailbox mail;
+  platform::FakeClock clock;
+  platform::FakeUserDialogs dialogs;
+  UartPort port([&mail](Notification n) { mail.Post(n); }, clock);
+  TrafficLog log(dialogs);
+  log.SetInterpretTraffic(false);
+  PacketChannel channel(port, log, dialogs);
+  const bool opened = port.UartOpen(9, 57600, LineOptions{});
+  ::unsetenv("TARVO_PORTS_FILE");
+  std::filesystem::remove(ports);
+  ASSERT_TRUE(opened) << port.LastError();
+  EXPECT_EQ(module.ClientSettings().speed, 57600u);
+
+  ASSERT_TRUE(channel.SendPacket(Bytes("02 52 26 00 00 78 03")));
+  std::vector<uint8_t> got(7);
+  got.resize(module.Read(got.data(), got.size(), {500, 3000}).bytes);
+  EXPECT_EQ(got, Bytes("02 52 26 00 00 78 03"));
+  const auto reply = Bytes("02 43 00 01 00 44 00 03");
+  ASSERT_EQ(module.Write(reply.data(), reply.size()).bytes, reply.size());
+  ASSERT_TRUE(mail.Wait(Notification::kRxData));
+  channel.DrainReceived();
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < log.size(); ++i) lines.push_back(log.Line(i));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Rx(RAW):  02,43,00,01,00,44,00,03"), lines.end())
+      << ::testing::PrintToString(lines);
+  port.UartClose();
+}
+
+TEST(UartPortNetwork, AnUnreachablePortIsNamedWithTheReason) {
+  Mailbox mail;
+  platform::FakeClock clock;
+  UartPort port([&mail](Notification n) { mail.Post(n); }, clock);
+  // Port 1 on loopback: nothing listens there, so the connection is refused at once.
+  EXPECT_FALSE(port.UartOpenDevice("rfc2217://127.0.0.1:1", 115200, LineOptions{}));
+  EXPECT_FALSE(port.UartIsOpen());
+  EXPECT_NE(port.LastError().find("rfc2217://127.0.0.1:1"), std::string::npos) << port.LastError();
+  EXPECT_NE(port.LastError().find("refused"), std::string::npos) << port.LastError();
 }
 
 }  // namespace
