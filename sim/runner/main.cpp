@@ -84,12 +84,14 @@ int main(int argc, char** argv) {
   if (options.implicit_break_ms < 0) options.implicit_break_ms = pty ? 50 : 0;
   scenario.module.implicit_break_gap = platform::Millis{options.implicit_break_ms};
 
-  std::printf("%s\n", path.c_str());
-  std::fflush(stdout);
+  // The COM name is in ports.ini before the first line appears, so a program started on that line
+  // finds it.
   if (options.com != 0) {
     status = platform::RegisterComPort(options.com, path);
     if (!status) return Fail(status.message);
   }
+  std::printf("%s\n", path.c_str());
+  std::fflush(stdout);
   int code = 0;
   if (options.modem) {
     code = sim::RunModem(options, *line, g_stop);

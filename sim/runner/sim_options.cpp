@@ -89,8 +89,11 @@ std::optional<int> ParseSimOptions(int argc, char** argv, SimOptions& o) {
       ->check(CLI::IsMember({"echo", "sink"}));
   try {
     app.parse(argc, argv);
+  } catch (const CLI::Success& done) {
+    return app.exit(done);  // --help
   } catch (const CLI::ParseError& error) {
-    return app.exit(error);
+    app.exit(error);
+    return 2;
   }
   for (const std::string& fault : o.faults) {
     std::string why;

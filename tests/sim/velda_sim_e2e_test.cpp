@@ -21,6 +21,7 @@
 #include "platform/serial_device.h"
 #include "proto/frame.h"
 #include "proto/opcodes.h"
+#include "tests/support/run_program.h"
 
 extern char** environ;
 
@@ -196,11 +197,8 @@ TEST(VeldaSim, ComNameIsRegisteredWhileItRuns) {
     SimProcess sim({"--com", "7", "--no-stdin", "--quiet"});
     const std::string path = sim.ReadLine();
     ASSERT_FALSE(path.empty());
-    std::string text;
-    for (int i = 0; i < 100 && text.find("COM7=") == std::string::npos; ++i) {
-      std::this_thread::sleep_for(20ms);
-      text = read_file();
-    }
+    // Registered before the line appears: a program started on the line finds the name at once.
+    const std::string text = read_file();
     EXPECT_NE(text.find("COM7=" + path), std::string::npos) << text;
     sim.Signal(SIGTERM);
     EXPECT_EQ(sim.Wait(), 0);
@@ -270,6 +268,27 @@ TEST(VeldaSim, MalformedScenarioIsRefusedWithPathAndReason) {
             "velda-sim: " + name +
                 ": /devices/0/address: expected an address like \"00:1A:7D:DA:71:13\"\n");
   std::filesystem::remove(file);
+}
+
+TEST(VeldaSim, OptionErrorsEndWithTheUsageCode) {
+  struct Row {
+    std::vector<std::string> args;
+    int code;
+  };
+  const Row rows[] = {
+      {{"--help"}, 0},
+      {{"--no-such-option"}, 2},
+      {{"--baud"}, 2},
+      {{"--modem-data", "chew"}, 2},
+      {{"--firmware", ""}, 2},
+      {{"--noise", "16"}, 2},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> argv{VELDA_SIM_PATH};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    const auto result = tarvo::testing::RunProgram(argv, "", 10000);
+    EXPECT_EQ(result.exit_code, row.code) << row.args[0] << "\n" << result.err;
+  }
 }
 
 // The modem for the control panel's dial-up bridge, on a pty of its own.
