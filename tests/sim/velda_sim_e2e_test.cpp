@@ -276,12 +276,9 @@ TEST(VeldaSim, OptionErrorsEndWithTheUsageCode) {
     int code;
   };
   const Row rows[] = {
-      {{"--help"}, 0},
-      {{"--no-such-option"}, 2},
-      {{"--baud"}, 2},
-      {{"--modem-data", "chew"}, 2},
-      {{"--firmware", ""}, 2},
-      {{"--noise", "16"}, 2},
+      {{"--help"}, 0},         {{"--no-such-option"}, 2},
+      {{"--baud"}, 2},         {{"--modem-data", "chew"}, 2},
+      {{"--firmware", ""}, 2}, {{"--noise", "16"}, 2},
   };
   for (const Row& row : rows) {
     std::vector<std::string> argv{VELDA_SIM_PATH};
