@@ -40,8 +40,8 @@ class PortSession {
   /// False after printing why.
   bool Start(const PortOptions& options);
 
-  /// Waits up to `timeout` and handles whatever arrived: received items are drained into the log
-  /// (and printed), TxDone goes to `on_tx_done`.
+  /// Waits up to `timeout` and hands whatever arrived to the PortStack: received items are drained
+  /// into the log (and printed), TxDone goes to the handler set below, a lost port is reported.
   void Pump(std::chrono::milliseconds timeout);
   void SetTxDoneHandler(std::function<void()> handler) {
     stack_.SetTxDoneHandler(std::move(handler));
