@@ -31,25 +31,19 @@ void AddPortOptions(CLI::App& command, PortOptions& options) {
   command.add_flag("--log", options.log, "also write TarvoVezazodir.log in the working directory");
 }
 
-PortSession::PortSession() : port_(loop_.Poster(), platform::SystemClock()) {
-  log_.SetInterpreter(&definitions_);
-  log_.SetLineAdded([](std::string_view line) {
+PortSession::PortSession() : stack_(loop_.Poster(), platform::SystemClock(), dialogs_) {
+  log().SetLineAdded([](std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
   });
 }
 
-PortSession::~PortSession() {
-  port_.UartClose();
-  log_.CloseFiles();
-}
-
 bool PortSession::Start(const PortOptions& options) {
-  log_.SetInterpretTraffic(!options.raw);
+  log().SetInterpretTraffic(!options.raw);
   if (!options.raw) {
     std::optional<std::filesystem::path> folder;
     if (options.defs) folder = *options.defs;
-    if (!definitions_.Load(dialogs_, folder)) return false;
+    if (!stack_.definitions().Load(dialogs_, folder)) return false;
   }
   platform::SerialStatus status;
   const auto path = platform::ResolvePortName(options.port, &status);
@@ -62,38 +56,30 @@ bool PortSession::Start(const PortOptions& options) {
   fields.rts_mode = options.rts == "high"     ? vezazodir::RtsMode::kHighLevelDriver
                     : options.rts == "manual" ? vezazodir::RtsMode::kManual
                                               : vezazodir::RtsMode::kLowLevelDriver;
-  if (!path || !port_.UartOpenDevice(*path, options.speed, fields)) {
+  if (!path || !port().UartOpenDevice(*path, options.speed, fields)) {
     dialogs_.ShowMessage("Cannot open UART", "Transport error", platform::MessageIcon::kError);
-    std::fprintf(stderr, "%s\n", path ? port_.LastError().c_str() : status.message.c_str());
+    std::fprintf(stderr, "%s\n", path ? port().LastError().c_str() : status.message.c_str());
     return false;
   }
-  if (options.log) log_.SetAsciiLog(true);
+  if (options.log) log().SetAsciiLog(true);
   return true;
 }
 
 void PortSession::Pump(std::chrono::milliseconds timeout) {
   loop_.Wait(timeout);
-  while (auto notification = loop_.NextNotification()) {
-    if (*notification == vezazodir::Notification::kRxData) {
-      channel_.DrainReceived();
-    } else if (*notification == vezazodir::Notification::kPortLost) {
-      if (channel_.ClosePortLost()) channel_.ReportPortLost();
-    } else if (on_tx_done_) {
-      on_tx_done_();
-    }
-  }
+  while (auto notification = loop_.NextNotification()) stack_.HandleNotification(*notification);
   std::fflush(stdout);
 }
 
 bool PortSession::Finish(std::chrono::milliseconds linger) {
   // Waits as long as the writer gets on; a line that takes nothing (a peer that never reads, CTS
   // held low) gets kWriteStall more and is then given up.
-  uint64_t written = port_.PacketsWritten();
+  uint64_t written = port().PacketsWritten();
   auto progress = std::chrono::steady_clock::now();
-  while (!loop_.Interrupted() && port_.UartIsOpen() && !port_.TransmitIdle()) {
+  while (!loop_.Interrupted() && port().UartIsOpen() && !port().TransmitIdle()) {
     Pump(20ms);
-    if (port_.PacketsWritten() != written) {
-      written = port_.PacketsWritten();
+    if (port().PacketsWritten() != written) {
+      written = port().PacketsWritten();
       progress = std::chrono::steady_clock::now();
     } else if (std::chrono::steady_clock::now() - progress >= kWriteStall) {
       break;
@@ -101,7 +87,7 @@ bool PortSession::Finish(std::chrono::milliseconds linger) {
   }
   if (!loop_.Interrupted() && ReportUnwritten()) return false;
   const auto end = std::chrono::steady_clock::now() + linger;
-  while (!loop_.Interrupted() && port_.UartIsOpen()) {
+  while (!loop_.Interrupted() && port().UartIsOpen()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         end - std::chrono::steady_clock::now());
     if (left <= 0ms) break;
@@ -111,8 +97,8 @@ bool PortSession::Finish(std::chrono::milliseconds linger) {
 }
 
 bool PortSession::ReportUnwritten() {
-  const uint64_t queued = channel_.PacketsQueued();
-  const uint64_t written = port_.PacketsWritten();
+  const uint64_t queued = channel().PacketsQueued();
+  const uint64_t written = port().PacketsWritten();
   if (written >= queued) return false;
   const uint64_t lost = queued - written;
   dialogs_.ShowMessage(lost == 1

@@ -1,7 +1,7 @@
 #pragma once
-// PortSession: what the workbench has around its UART, for a command-line run: the port with its
-// threads, the traffic log printed to stdout oldest first, the definition files, and the loop that
-// delivers the UART threads' notifications on the main thread.
+// PortSession: the workbench's PortStack for a command-line run: the traffic log printed to stdout
+// oldest first, the port opened from the command line's options, and the loop that delivers the
+// UART threads' notifications on the main thread.
 
 #include <CLI/CLI.hpp>
 
@@ -13,10 +13,7 @@
 
 #include "cli/cli_dialogs.h"
 #include "cli/event_loop.h"
-#include "vezazodir/main/definition_files.h"
-#include "vezazodir/main/packet_channel.h"
-#include "vezazodir/main/traffic_log.h"
-#include "vezazodir/transport/uart_port.h"
+#include "vezazodir/main/port_stack.h"
 
 namespace tarvo::cli {
 
@@ -38,16 +35,17 @@ void AddPortOptions(CLI::App& command, PortOptions& options);
 class PortSession {
  public:
   PortSession();
-  ~PortSession();
 
   /// Loads the definitions (unless raw), opens the port, switches the ASCII log on when asked.
   /// False after printing why.
   bool Start(const PortOptions& options);
 
-  /// Waits up to `timeout` and handles whatever arrived: received items are drained into the log
-  /// (and printed), TxDone goes to `on_tx_done`.
+  /// Waits up to `timeout` and hands whatever arrived to the PortStack: received items are drained
+  /// into the log (and printed), TxDone goes to the handler set below, a lost port is reported.
   void Pump(std::chrono::milliseconds timeout);
-  void SetTxDoneHandler(std::function<void()> handler) { on_tx_done_ = std::move(handler); }
+  void SetTxDoneHandler(std::function<void()> handler) {
+    stack_.SetTxDoneHandler(std::move(handler));
+  }
 
   /// Pumps until everything queued has been written, then for `linger` more. False when the
   /// writes stopped first (the port was lost, or no packet was written for kWriteStall): how many
@@ -60,19 +58,15 @@ class PortSession {
   static constexpr std::chrono::milliseconds kWriteStall{2000};
 
   EventLoop& loop() { return loop_; }
-  vezazodir::UartPort& port() { return port_; }
-  vezazodir::PacketChannel& channel() { return channel_; }
-  vezazodir::TrafficLog& log() { return log_; }
+  vezazodir::UartPort& port() { return stack_.port(); }
+  vezazodir::PacketChannel& channel() { return stack_.channel(); }
+  vezazodir::TrafficLog& log() { return stack_.log(); }
   CliDialogs& dialogs() { return dialogs_; }
 
  private:
   CliDialogs dialogs_;
   EventLoop loop_;
-  vezazodir::UartPort port_;
-  vezazodir::DefinitionFiles definitions_;
-  vezazodir::TrafficLog log_{dialogs_};
-  vezazodir::PacketChannel channel_{port_, log_, dialogs_};
-  std::function<void()> on_tx_done_;
+  vezazodir::PortStack stack_;
 };
 
 }  // namespace tarvo::cli

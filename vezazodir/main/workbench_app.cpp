@@ -17,24 +17,21 @@ WorkbenchApp::WorkbenchApp(WorkbenchOptions options, platform::UserDialogs& dial
       window_(window),
       status_text_(kUartInitialStatus),
       settings_(options_.settings_path),
-      port_(std::move(poster), clock),
-      log_(dialogs),
-      channel_(port_, log_, dialogs),
-      link_(port_, channel_, clock),
+      stack_(std::move(poster), clock, dialogs),
+      link_(stack_.port(), stack_.channel(), clock),
       editor_(dialogs, clipboard, link_),
       directory_(dialogs, editor_) {
-  log_.SetInterpreter(&definitions_);
-  channel_.OnLostAfterDrain([this] { HandleNotification(Notification::kPortLost); });
+  // Shown while the message about the loss is up.
+  stack_.SetPortLostHandler([this] { SetStatus(std::string(kUartClosedStatus)); });
 }
 
 WorkbenchApp::~WorkbenchApp() {
-  port_.UartClose();
-  log_.CloseFiles();
+  stack_.Close();
 }
 
 bool WorkbenchApp::Start() {
   settings_readable_ = settings_.Load();
-  log_.SetInterpretTraffic(settings_.InterpretTraffic());
+  log().SetInterpretTraffic(settings_.InterpretTraffic());
   const std::string last_file = settings_.LastFile();
   directory_.SetCurrentDirectoryFile(last_file);
   LoadStartDirectory(last_file);
@@ -50,7 +47,7 @@ bool WorkbenchApp::Start() {
   window_.SetCaption(MainWindowCaption(options_.version));
   window_.SetVersionText(VersionText(options_.version));
 
-  if (!definitions_.Load(dialogs_, options_.definitions_folder)) return false;
+  if (!definitions().Load(dialogs_, options_.definitions_folder)) return false;
   ApplyUartSettings();
   return true;
 }
@@ -71,17 +68,16 @@ void WorkbenchApp::LoadStartDirectory(const std::string& last_file) {
 bool WorkbenchApp::Shutdown() {
   if (shut_down_) return true;
   if (!directory_.AskToSaveChanges()) return false;
-  log_.CloseFiles();
-  port_.UartClose();
+  stack_.Close();
   SetStatus(std::string(kUartNotOpenStatus));
   SaveSettings();
-  definitions_.Unload(dialogs_);
+  definitions().Unload(dialogs_);
   shut_down_ = true;
   return true;
 }
 
 void WorkbenchApp::SaveSettings() {
-  settings_.SetInterpretTraffic(log_.InterpretTraffic());
+  settings_.SetInterpretTraffic(log().InterpretTraffic());
   settings_.SetLastFile(directory_.OpenDialogFileName());
   if (!settings_.Save()) {
     dialogs_.ShowMessage("Ini file could not be saved!\nFile is write protected", "Warning",
@@ -95,21 +91,9 @@ void WorkbenchApp::SaveSettings() {
   }
 }
 
-void WorkbenchApp::HandleNotification(Notification notification) {
-  if (notification == Notification::kRxData) {
-    channel_.DrainReceived();
-  } else if (notification == Notification::kPortLost) {
-    if (!channel_.ClosePortLost()) return;
-    SetStatus(std::string(kUartClosedStatus));  // shown while the message is up
-    channel_.ReportPortLost();
-  } else if (tx_done_) {
-    tx_done_();
-  }
-}
-
 bool WorkbenchApp::ApplyUartSettings() {
-  SetStatus(vezazodir::ApplyUartSettings(uart_settings_, port_, dialogs_));
-  return port_.UartIsOpen();
+  SetStatus(vezazodir::ApplyUartSettings(uart_settings_, port(), dialogs_));
+  return port().UartIsOpen();
 }
 
 void WorkbenchApp::SetStatus(std::string text) {

@@ -1,6 +1,6 @@
 #pragma once
 // WorkbenchApp: the workbench without its windows. It owns what lives as long as the main window
-// (the UART port, the traffic log, the packet channel, the definition files, the packet editor,
+// (the UART with its log, packet channel and definition files in a PortStack, the packet editor,
 // the command directory and the settings) and runs the start-up and shutdown sequences with their
 // questions. What only a window can do (caption, about box, status bar) goes through
 // WorkbenchWindow.
@@ -21,14 +21,11 @@
 #include "platform/clock.h"
 #include "platform/user_dialogs.h"
 #include "vezazodir/main/command_directory.h"
-#include "vezazodir/main/definition_files.h"
-#include "vezazodir/main/packet_channel.h"
 #include "vezazodir/main/packet_editor.h"
 #include "vezazodir/main/packet_link.h"
-#include "vezazodir/main/traffic_log.h"
+#include "vezazodir/main/port_stack.h"
 #include "vezazodir/main/uart_settings.h"
 #include "vezazodir/main/workbench_settings.h"
-#include "vezazodir/transport/uart_port.h"
 
 namespace tarvo::vezazodir {
 
@@ -81,8 +78,10 @@ class WorkbenchApp {
   /// lost device closes the port, shows "UART closed" in the status panel and tells why. The poster
   /// is called from the UART threads until the port closes (Shutdown, or first thing in the
   /// destructor); a queued call that arrives after the app is gone must be dropped.
-  void HandleNotification(Notification notification);
-  void SetTxDoneHandler(std::function<void()> handler) { tx_done_ = std::move(handler); }
+  void HandleNotification(Notification notification) { stack_.HandleNotification(notification); }
+  void SetTxDoneHandler(std::function<void()> handler) {
+    stack_.SetTxDoneHandler(std::move(handler));
+  }
 
   /// The configuration form's controls; the form copies its controls here whenever it closes
   /// (with "OK" or not), since they are written to the settings file at exit.
@@ -92,10 +91,10 @@ class WorkbenchApp {
   /// The status panel's text as last set ("UART Status" until the first open).
   const std::string& status_text() const { return status_text_; }
 
-  UartPort& port() { return port_; }
-  TrafficLog& log() { return log_; }
-  PacketChannel& channel() { return channel_; }
-  DefinitionFiles& definitions() { return definitions_; }
+  UartPort& port() { return stack_.port(); }
+  TrafficLog& log() { return stack_.log(); }
+  PacketChannel& channel() { return stack_.channel(); }
+  DefinitionFiles& definitions() { return stack_.definitions(); }
   PacketEditor& editor() { return editor_; }
   CommandDirectory& directory() { return directory_; }
   WorkbenchSettings& settings() { return settings_; }
@@ -111,14 +110,10 @@ class WorkbenchApp {
   bool settings_readable_ = true;
   bool shut_down_ = false;
   std::string status_text_;
-  std::function<void()> tx_done_;
 
   WorkbenchSettings settings_;
   UartSettings uart_settings_;
-  UartPort port_;
-  DefinitionFiles definitions_;
-  TrafficLog log_;
-  PacketChannel channel_;
+  PortStack stack_;
   UartPacketLink link_;
   PacketEditor editor_;
   CommandDirectory directory_;

@@ -17,6 +17,7 @@
 #include "platform/pty_pair.h"
 #include "platform/rfc2217_served_line.h"
 #include "tests/support/hex.h"
+#include "tests/vezazodir/transport/notification_mailbox.h"
 #include "vezazodir/main/packet_channel.h"
 
 namespace tarvo::vezazodir {
@@ -25,35 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using platform::DialogRecord;
 using testing::Bytes;
-
-// The main thread's message queue: notifications posted by the UART threads, taken in order.
-class Mailbox {
- public:
-  void Post(Notification n) {
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(n);
-    }
-    cv_.notify_all();
-  }
-  bool Wait(Notification wanted, std::chrono::milliseconds timeout = 3s) {
-    std::unique_lock lock(mutex_);
-    const bool got = cv_.wait_for(lock, timeout, [&] {
-      return std::find(queue_.begin(), queue_.end(), wanted) != queue_.end();
-    });
-    if (got) queue_.erase(std::find(queue_.begin(), queue_.end(), wanted));
-    return got;
-  }
-  int Count(Notification n) {
-    std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count(queue_.begin(), queue_.end(), n));
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<Notification> queue_;
-};
+using testing::Mailbox;
 
 class UartPortTest : public ::testing::Test {
  protected:
