@@ -11,6 +11,7 @@
 #include "qtplatform/guarded_application.h"
 #include "qtplatform/qt_timer_factory.h"
 #include "qtplatform/qt_user_dialogs.h"
+#include "qtplatform/readiness_watch.h"
 #include "qtplatform/window_script.h"
 #include "smart/gui/led_icons.h"
 #include "smart/gui/panel_dialog.h"
@@ -90,6 +91,10 @@ int main(int argc, char** argv) {
   tarvo::platform::Clock& clock = tarvo::platform::SystemClock();
   smart::PanelApp panel(clock, timers, dialogs);
   panel.idle_poll_period = smart::kIdlePollPeriod;
+  // An idle panel sleeps until the module sends something or the user acts.
+  panel.wake_on_readable = true;
+  qtp::ReadinessWatch readiness({[&panel] { return panel.ReadinessHandle(); },
+                                 [&panel] { panel.PollOnReadable(); }, [&panel] { panel.Settle(); }});
   smart::PanelController controller(panel, clock);
   smart::PanelAudioOperations audio(panel);
   controller.SetAudioOperations(&audio);
