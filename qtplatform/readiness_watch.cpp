@@ -10,8 +10,11 @@ ReadinessWatch::ReadinessWatch(Hooks hooks, QObject* parent)
       hooks_(std::move(hooks)),
       notifier_(std::make_unique<QSocketNotifier>(QSocketNotifier::Read)) {
   connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { Readable(); });
-  connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-          [this] { BeforeSleep(); });
+  // aboutToBlock comes last before the loop sleeps; a loop that only processes what is pending
+  // (processEvents without waiting) never sends it, but starts every round with awake.
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { BeforeSleep(); });
+  connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { BeforeSleep(); });
 }
 
 ReadinessWatch::~ReadinessWatch() = default;

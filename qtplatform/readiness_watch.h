@@ -1,7 +1,8 @@
 #pragma once
 // ReadinessWatch: lets a core sleep in the event loop until a descriptor it names is readable,
 // instead of waking on a timer. Each time the event loop is about to sleep (nested loops of modal
-// dialogs included) it calls `settle`, then asks `handle` for the descriptor to watch (-1: none)
+// dialogs included), and at the start of every round of a loop that does not sleep, it calls
+// `settle`, then asks `handle` for the descriptor to watch (-1: none)
 // and watches it; when that descriptor polls readable (or hung up) it calls `on_readable` once and
 // stops watching until the loop is next about to sleep, so a descriptor that stays readable cannot
 // keep the loop spinning behind the core's back. The descriptor may change or vanish between two

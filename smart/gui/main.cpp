@@ -11,10 +11,10 @@
 #include "qtplatform/guarded_application.h"
 #include "qtplatform/qt_timer_factory.h"
 #include "qtplatform/qt_user_dialogs.h"
-#include "qtplatform/readiness_watch.h"
 #include "qtplatform/window_script.h"
 #include "smart/gui/led_icons.h"
 #include "smart/gui/panel_dialog.h"
+#include "smart/gui/panel_wake_on_arrival.h"
 #include "smart/gui/transfer_window_host.h"
 #include "smart/serial/serial_exception.h"
 #include "smart/serial/serial_port.h"
@@ -92,9 +92,7 @@ int main(int argc, char** argv) {
   smart::PanelApp panel(clock, timers, dialogs);
   panel.idle_poll_period = smart::kIdlePollPeriod;
   // An idle panel sleeps until the module sends something or the user acts.
-  panel.wake_on_readable = true;
-  qtp::ReadinessWatch readiness({[&panel] { return panel.ReadinessHandle(); },
-                                 [&panel] { panel.PollOnReadable(); }, [&panel] { panel.Settle(); }});
+  smart::PanelWakeOnArrival wake_on_arrival(panel);
   smart::PanelController controller(panel, clock);
   smart::PanelAudioOperations audio(panel);
   controller.SetAudioOperations(&audio);
