@@ -80,8 +80,8 @@ class PanelWakeOnArrivalTest : public QObject {
     QTimer::singleShot(0, [&] { panel.app.UartBreak(); });
     QVERIFY(QTest::qWaitFor(
         [&] {
-          woke = woke || (!panel.app.PollSleeps() &&
-                          panel.app.PollPeriod() == PanelApp::kPollPeriod);
+          woke =
+              woke || (!panel.app.PollSleeps() && panel.app.PollPeriod() == PanelApp::kPollPeriod);
           return woke && !panel.app.Busy();
         },
         kArrives));
@@ -96,8 +96,8 @@ class PanelWakeOnArrivalTest : public QObject {
     QVERIFY(panel.connected);
     QVERIFY(QTest::qWaitFor([&] { return panel.app.PollSleeps(); }, kArrives));
     pair.reset();  // the simulator quits: its master closes, the port hangs up
-    QVERIFY(QTest::qWaitFor(
-        [&] { return !panel.app.PollSleeps() && panel.wake.Watched() == -1; }, kArrives));
+    QVERIFY(QTest::qWaitFor([&] { return !panel.app.PollSleeps() && panel.wake.Watched() == -1; },
+                            kArrives));
     panel.app.Disconnect();
   }
 };

@@ -247,8 +247,8 @@ class NoSleepTest : public PanelFixture, public ::testing::WithParamInterface<No
 TEST_P(NoSleepTest, KeepsTheIdleTimer) {
   app.idle_poll_period = platform::Millis{10};
   app.wake_on_readable = GetParam().wake_on_readable;
-  ConnectQuiet(false, GetParam().port_has_handle ? std::make_shared<LineWithHandle>(line.host())
-                                                 : nullptr);
+  ConnectQuiet(
+      false, GetParam().port_has_handle ? std::make_shared<LineWithHandle>(line.host()) : nullptr);
   app.CurrentOperation = 0;
   CountingView view;
   app.view = &view;
