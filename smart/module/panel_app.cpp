@@ -161,7 +161,11 @@ void PanelApp::PollOnReadable() {
 }
 
 void PanelApp::Settle() {
-  if (sleeping_ && !(Quiet() && CanSleep())) PacePoll(Quiet());
+  if (!sleeping_) return;
+  // A status line from the user's action reaches the list with the next poll's refresh, which
+  // the timer used to bring within one idle period; one poll at 1 ms shows it.
+  const bool lines_to_show = view != nullptr && status.Pending();
+  if (lines_to_show || !Quiet() || !CanSleep()) PacePoll(Quiet() && !lines_to_show);
 }
 
 void PanelApp::StartWatchdog() {

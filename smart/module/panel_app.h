@@ -96,8 +96,8 @@ class PanelApp {
   /// The handle polled readable: one poll, as the timer runs it. Nothing unless the poll sleeps.
   void PollOnReadable();
   /// Call before the thread sleeps: something the poll paces or times that started outside the
-  /// poll (a button, a transfer window) brings the 1 ms poll back, as does a port that can no
-  /// longer wake the panel.
+  /// poll (a button, a transfer window) brings the 1 ms poll back, status lines waiting for the
+  /// view bring one poll, and a port that can no longer wake the panel brings the idle timer.
   void Settle();
   /// The poll sleeps until the port is readable (or Settle finds work).
   bool PollSleeps() const { return sleeping_; }

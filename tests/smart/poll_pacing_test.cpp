@@ -133,6 +133,21 @@ class LineWithHandle final : public platform::SerialLine {
   platform::SerialLine& line_;
 };
 
+// Takes the status lines on every refresh, as the dialog's controller does.
+class ListingView final : public PanelView {
+ public:
+  explicit ListingView(PanelApp& app) : app_(app) {}
+  void RefreshPanel() override {
+    ++refreshes;
+    for (auto& line : app_.status.Take()) shown.push_back(std::move(line));
+  }
+  int refreshes = 0;
+  std::vector<std::string> shown;
+
+ private:
+  PanelApp& app_;
+};
+
 class ReadOnArrivalTest : public PanelFixture {
  protected:
   void SetUp() override {
@@ -155,7 +170,7 @@ class ReadOnArrivalTest : public PanelFixture {
     Advance(100);
     return view.refreshes;
   }
-  CountingView view;
+  ListingView view{app};
 };
 
 TEST_F(ReadOnArrivalTest, AQuietPanelSleepsOnTheHandle) {
@@ -190,10 +205,19 @@ TEST_F(ReadOnArrivalTest, AFrameInPiecesIsPutTogetherAcrossWakes) {
   EXPECT_EQ(app.acl_count, 1);
 }
 
+TEST_F(ReadOnArrivalTest, AStatusLineFromAnActionIsShownByOnePoll) {
+  app.SetScanMode(0x01, 0x00);  // the module need not answer for the line to show
+  app.Settle();
+  Advance(1);
+  EXPECT_EQ(view.shown, std::vector<std::string>{"Scan Mode Set, Connectable:01, Discoverable:00"});
+  app.Settle();
+  EXPECT_TRUE(app.PollSleeps());
+}
+
 TEST_F(ReadOnArrivalTest, AWakeWithNothingToReadIsHarmless) {
   Wake();
   EXPECT_TRUE(app.PollSleeps());
-  EXPECT_TRUE(Lines().empty());
+  EXPECT_TRUE(view.shown.empty());
 }
 
 TEST_F(ReadOnArrivalTest, AHandleThatKeepsWakingForNothingIsGivenUpForTheIdleTimer) {
