@@ -42,6 +42,8 @@ class AnsweredBreakLine final : public platform::SerialLine {
   void Purge(bool input, bool output) override { line_->Purge(input, output); }
   /// The line's own counters, or the answered breaks when it keeps none.
   std::optional<platform::LineCounters> Counters() override;
+  /// The answered breaks are counted during the caller's own SetBreak, so they never need a wake.
+  int ReadinessHandle() const override { return line_->ReadinessHandle(); }
 
  private:
   std::shared_ptr<platform::SerialLine> line_;

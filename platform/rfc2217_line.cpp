@@ -18,6 +18,7 @@
 
 #include "platform/com_port_option.h"
 #include "platform/network_port_name.h"
+#include "platform/ready_flag.h"
 #include "platform/serial_errors.h"
 #include "platform/telnet_encoding.h"
 #include "platform/telnet_negotiation.h"
@@ -58,6 +59,7 @@ struct Rfc2217Line::Impl final : TelnetSink {
   std::condition_variable changed;  // data, breaks, replies, space, loss, close
   int fd = -1;
   int wake_fd = -1;
+  ReadyFlag ready;  // raised while a read or query has something to find (ReadinessHandle)
   bool closing = false;
   int users = 0;  // sends in progress on `fd`; Close waits for them to leave
   bool lost = false;
@@ -94,6 +96,7 @@ struct Rfc2217Line::Impl final : TelnetSink {
       lost = true;
       lost_status = {EIO, fmt::format("{}: connection lost ({})", name, reason)};
     }
+    UpdateReady();
     changed.notify_all();
   }
 
@@ -102,7 +105,11 @@ struct Rfc2217Line::Impl final : TelnetSink {
       breaks.pop_front();
       ++counters.breaks;
     }
+    UpdateReady();
   }
+
+  // Bytes, a break not yet counted, or the loss the next query reports.
+  void UpdateReady() { ready.Set(lost || !breaks.empty() || AvailableBeforeBreak() > 0); }
 
   std::size_t AvailableBeforeBreak() const {
     const uint64_t limit = breaks.empty() ? received : breaks.front();
@@ -119,6 +126,7 @@ struct Rfc2217Line::Impl final : TelnetSink {
       inbound.erase(inbound.begin(), inbound.begin() + static_cast<std::ptrdiff_t>(head));
       head = 0;
     }
+    UpdateReady();
     changed.notify_all();
   }
 
@@ -277,6 +285,7 @@ struct Rfc2217Line::Impl final : TelnetSink {
           return;
         }
         parser.Feed(std::span(buffer.data(), static_cast<std::size_t>(n)), *this);
+        UpdateReady();
         answer = !control_out.empty();
         changed.notify_all();
       }
@@ -308,8 +317,9 @@ SerialStatus Rfc2217Line::Open(const std::string& name, const Rfc2217Options& op
                             options.resolve);
   if (fd < 0) return status;
   const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake < 0) {
+  if (wake < 0 || !d.ready.Open()) {
     status = SerialError(name, errno);
+    if (wake >= 0) ::close(wake);
     ::close(fd);
     return status;
   }
@@ -433,6 +443,7 @@ void Rfc2217Line::Close() {
   d.changed.wait(lock, [&] { return d.users == 0; });
   ::close(d.fd);
   ::close(d.wake_fd);
+  d.ready.Close();
   d.fd = -1;
   d.wake_fd = -1;
   d.closing = false;
@@ -591,6 +602,12 @@ void Rfc2217Line::Purge(bool input, bool output) {
   // Breaks among the dropped bytes go with them, as a driver's flush drops them.
   while (!d.breaks.empty() && d.breaks.front() <= until) d.breaks.pop_front();
   if (until > d.consumed) d.Consume(static_cast<std::size_t>(until - d.consumed));
+  d.UpdateReady();
+}
+
+int Rfc2217Line::ReadinessHandle() const {
+  std::lock_guard guard(impl_->mutex);
+  return impl_->OpenLocked() ? impl_->ready.Handle() : -1;
 }
 
 std::optional<LineCounters> Rfc2217Line::Counters() {

@@ -64,6 +64,10 @@ class Rfc2217Line final : public SerialLine {
   /// after the purge are kept.
   void Purge(bool input, bool output) override;
   std::optional<LineCounters> Counters() override;
+  /// Not the socket, which the line's own receiving thread drains: a descriptor raised while
+  /// bytes, a break or the loss of the connection wait for the next read or query, and lowered
+  /// once they are taken.
+  int ReadinessHandle() const override;
 
   /// The speed the server last reported; 0 before it reported one.
   uint32_t ActualSpeed() const;

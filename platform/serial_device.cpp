@@ -320,6 +320,11 @@ bool SerialDevice::IsOpen() const {
   return impl_->fd >= 0 && !impl_->closing;
 }
 
+int SerialDevice::ReadinessHandle() const {
+  std::lock_guard guard(impl_->mutex);
+  return impl_->closing ? -1 : impl_->fd;
+}
+
 const std::string& SerialDevice::Path() const {
   return impl_->path;
 }

@@ -74,6 +74,9 @@ class SerialDevice final : public SerialLine {
   void Purge(bool input, bool output) override;
   /// nullopt when the device keeps no counters (a pty) or the port is closed.
   std::optional<LineCounters> Counters() override;
+  /// The device's own descriptor. A received break alone does not make it readable (the line runs
+  /// with IGNBRK, so the break is only counted); it is seen on the next query.
+  int ReadinessHandle() const override;
 
  private:
   struct Impl;

@@ -45,6 +45,13 @@ class SerialLine {
   virtual void Purge(bool input, bool output) = 0;
   /// Running totals of received breaks and line errors; nullopt when the end keeps none (a pty).
   virtual std::optional<LineCounters> Counters() = 0;
+
+  /// A descriptor that polls readable (POLLIN, or POLLHUP/POLLERR when the line is lost) whenever
+  /// the line has something for Read or BytesWaiting, so an idle caller can sleep in poll() or an
+  /// event loop instead of asking on a timer; -1 when closed or when the end cannot tell. It may
+  /// also wake with nothing to read (an empty query is harmless); received breaks that come with
+  /// no byte need not wake it (see each end). Owned by the line; valid until Close.
+  virtual int ReadinessHandle() const { return -1; }
 };
 
 }  // namespace tarvo::platform

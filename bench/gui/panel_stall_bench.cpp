@@ -30,6 +30,7 @@
 #include "platform/serial_device.h"
 #include "qtplatform/qt_timer_factory.h"
 #include "smart/gui/panel_dialog.h"
+#include "smart/gui/panel_wake_on_arrival.h"
 #include "smart/gui/send_file_dialog.h"
 #include "smart/gui/transfer_window_host.h"
 #include "smart/serial/serial_exception.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
   platform::Clock& clock = platform::SystemClock();
   smart::PanelApp app(clock, timers, dialogs);
   app.idle_poll_period = smart::kIdlePollPeriod;
+  smart::PanelWakeOnArrival wake_on_arrival(app);  // as TVSmart sleeps while idle
   smart::PanelController controller(app, clock);
   const std::string device = sim.device();
   controller.SetLineOpener([device]() -> std::shared_ptr<platform::SerialLine> {

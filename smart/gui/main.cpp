@@ -14,6 +14,7 @@
 #include "qtplatform/window_script.h"
 #include "smart/gui/led_icons.h"
 #include "smart/gui/panel_dialog.h"
+#include "smart/gui/panel_wake_on_arrival.h"
 #include "smart/gui/transfer_window_host.h"
 #include "smart/serial/serial_exception.h"
 #include "smart/serial/serial_port.h"
@@ -90,6 +91,8 @@ int main(int argc, char** argv) {
   tarvo::platform::Clock& clock = tarvo::platform::SystemClock();
   smart::PanelApp panel(clock, timers, dialogs);
   panel.idle_poll_period = smart::kIdlePollPeriod;
+  // An idle panel sleeps until the module sends something or the user acts.
+  smart::PanelWakeOnArrival wake_on_arrival(panel);
   smart::PanelController controller(panel, clock);
   smart::PanelAudioOperations audio(panel);
   controller.SetAudioOperations(&audio);

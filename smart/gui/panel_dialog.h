@@ -26,7 +26,8 @@ namespace tarvo::smart {
 
 class PanelController;
 
-/// The poll's period while the panel is idle (PanelApp::idle_poll_period) in TVSmart: a 1 ms
+/// The poll's period while the panel is idle (PanelApp::idle_poll_period) in TVSmart on a port
+/// that cannot wake it when bytes arrive (where it can, the idle panel sleeps instead): a 1 ms
 /// timer alone costs an idle program a few per cent of a core; anything that arrives or runs
 /// brings the 1 ms poll back at once.
 inline constexpr platform::Millis kIdlePollPeriod{20};

@@ -1,6 +1,7 @@
 #include "smart/module/panel_app.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -85,7 +86,7 @@ void PanelApp::Disconnect() {
     ModulePort.Close();
     AddStatus("*** COM Port closed ***");
   }
-  poll_timer_->Stop();
+  StopPoll();
   // The watchdog must not report a silent module on a port that is closed.
   watchdog_->Stop();
   TransparentMode = false;
@@ -104,17 +105,22 @@ void PanelApp::SetScanMode(uint8_t connectable, uint8_t discoverable) {
                         discoverable));
 }
 
-bool PanelApp::PollTimerRunning() const {
-  return poll_timer_->IsActive();
-}
-
 bool PanelApp::WatchdogRunning() const {
   return watchdog_->IsActive();
 }
 
 void PanelApp::StartPoll() {
+  poll_on_ = true;
+  sleeping_ = false;
+  empty_wakes_ = 0;
   poll_period_ = kPollPeriod;
   poll_timer_->Start(poll_period_, true);
+}
+
+void PanelApp::StopPoll() {
+  poll_timer_->Stop();
+  poll_on_ = false;
+  sleeping_ = false;
 }
 
 bool PanelApp::Quiet() const {
@@ -124,11 +130,42 @@ bool PanelApp::Quiet() const {
          ag_state != 13;
 }
 
+bool PanelApp::CanSleep() const {
+  return wake_on_readable && empty_wakes_ < kMaxEmptyWakes && ModulePort.ReadinessHandle() >= 0;
+}
+
 void PanelApp::PacePoll(bool quiet) {
+  if (!poll_on_) return;
+  if (quiet && CanSleep()) {
+    if (!sleeping_) poll_timer_->Stop();
+    sleeping_ = true;
+    return;
+  }
   const platform::Millis period = quiet ? idle_poll_period : kPollPeriod;
-  if (period == poll_period_ || !poll_timer_->IsActive()) return;
+  if (period == poll_period_ && !sleeping_) return;
+  sleeping_ = false;
   poll_period_ = period;
   poll_timer_->Start(period, true);
+}
+
+int PanelApp::ReadinessHandle() const {
+  return sleeping_ ? ModulePort.ReadinessHandle() : -1;
+}
+
+void PanelApp::PollOnReadable() {
+  if (!sleeping_) return;
+  // A modal dialog inside the poll may run another one; each counts its own wake.
+  const bool outer = std::exchange(readiness_wake_, true);
+  PollCycle(kPollTimer);
+  readiness_wake_ = outer;
+}
+
+void PanelApp::Settle() {
+  if (!sleeping_) return;
+  // A status line from the user's action reaches the list with the next poll's refresh, which
+  // the timer used to bring within one idle period; one poll at 1 ms shows it.
+  const bool lines_to_show = view != nullptr && status.Pending();
+  if (lines_to_show || !Quiet() || !CanSleep()) PacePoll(Quiet() && !lines_to_show);
 }
 
 void PanelApp::StartWatchdog() {
@@ -138,7 +175,7 @@ void PanelApp::StartWatchdog() {
 void PanelApp::FailPort(const CSerialException& error) {
   // A port that fails under the poll (a device unplugged) is reported once; the poll stops until
   // the user disconnects and connects again.
-  poll_timer_->Stop();
+  StopPoll();
   watchdog_->Stop();
   AddStatus(error.what());
   if (view) view->RefreshPanel();
@@ -173,9 +210,11 @@ void PanelApp::PollPort() {
     PacePoll(false);
     return;
   }
-  const auto waiting = [this] {
+  bool break_came = false;
+  const auto waiting = [this, &break_came] {
     const QueueStatus queue = ModulePort.BytesWaiting();
     if (queue.break_alone) {
+      break_came = true;
       TransparentMode = false;
       ReceivePosition = 0;
     }
@@ -208,6 +247,11 @@ void PanelApp::PollPort() {
     n = waiting();
   }
   Refresh();
+  if (bytes_came || break_came) {
+    empty_wakes_ = 0;
+  } else if (readiness_wake_) {
+    ++empty_wakes_;
+  }
   PacePoll(!bytes_came && Quiet());
 }
 

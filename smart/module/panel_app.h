@@ -63,7 +63,9 @@ class PanelApp {
   static constexpr int kAnswerWatchdog = 2;
   static constexpr platform::Millis kPollPeriod{1};
   static constexpr platform::Millis kAnswerTimeout{4000};
-  bool PollTimerRunning() const;
+  /// The poll is on: from the end of Connect's break pulse until Disconnect or a failing port,
+  /// whether its timer runs or it sleeps until the port is readable.
+  bool PollTimerRunning() const { return poll_on_; }
   bool WatchdogRunning() const;
   /// The poll's period while the panel is quiet: no bytes came in the last poll and nothing runs
   /// that the poll paces or times (a chain, an output pause, transparent mode, a transfer window,
@@ -71,8 +73,37 @@ class PanelApp {
   /// as a timer waking a thousand times a second costs an idle program a few per cent of a core.
   /// The first poll that is not quiet returns to kPollPeriod.
   platform::Millis idle_poll_period = kPollPeriod;
-  /// The period the poll runs at now.
+  /// The period the poll runs at now (the one it last ran at while it sleeps).
   platform::Millis PollPeriod() const { return poll_period_; }
+
+  // --- reading on arrival ---
+  //
+  // A driver that can wait for a descriptor (TVSmart's event loop) sets wake_on_readable, watches
+  // ReadinessHandle() and calls PollOnReadable() when it polls readable, and calls Settle()
+  // before its thread sleeps. A quiet panel whose port has a readiness handle then stops the poll
+  // timer instead of stretching it: nothing wakes the program until the module sends something
+  // or the user acts. Everything else is as with the timer: the same poll dispatches the same
+  // packets, and anything the poll paces or times runs on the 1 ms poll.
+  //
+  // A port without a handle (the in-memory cable), or one that keeps waking with nothing to read
+  // (a pty whose other side has gone, which polls readable for ever), stays on idle_poll_period.
+  // A break received alone does not wake a device; a quiet panel has no use for it before the
+  // next byte, and the counters show it to the poll that byte brings, ahead of the byte.
+  bool wake_on_readable = false;
+  /// The descriptor to watch now: the module port's handle while the poll sleeps on it; -1 when
+  /// the poll runs on its timer or is off.
+  int ReadinessHandle() const;
+  /// The handle polled readable: one poll, as the timer runs it. Nothing unless the poll sleeps.
+  void PollOnReadable();
+  /// Call before the thread sleeps: something the poll paces or times that started outside the
+  /// poll (a button, a transfer window) brings the 1 ms poll back, status lines waiting for the
+  /// view bring one poll, and a port that can no longer wake the panel brings the idle timer.
+  void Settle();
+  /// The poll sleeps until the port is readable (or Settle finds work).
+  bool PollSleeps() const { return sleeping_; }
+  /// Readiness wakes in a row that found nothing before the panel stops relying on the handle
+  /// (until bytes come again).
+  static constexpr int kMaxEmptyWakes = 4;
 
   /// Output is paused (break pulse or a firmware wait) or the setup waits at state 10: the dialog
   /// keeps its actions back, as the thread used to be blocked then.
@@ -182,7 +213,10 @@ class PanelApp {
   void StartPoll();
   /// Nothing for the poll to pace or time, see idle_poll_period.
   bool Quiet() const;
+  /// The poll may sleep until the port is readable.
+  bool CanSleep() const;
   void PacePoll(bool quiet);
+  void StopPoll();
   void PollPort();
   void Refresh();
   void FailPort(const CSerialException& error);
@@ -193,6 +227,10 @@ class PanelApp {
   std::unique_ptr<platform::Timer> poll_timer_;
   std::unique_ptr<platform::Timer> watchdog_;
   platform::Millis poll_period_ = kPollPeriod;
+  bool poll_on_ = false;
+  bool sleeping_ = false;
+  bool readiness_wake_ = false;  // the poll running now was started by PollOnReadable
+  int empty_wakes_ = 0;
 };
 
 }  // namespace tarvo::smart

@@ -84,6 +84,10 @@ bool CSerialPort::IsOpen() const {
   return line_ && line_->IsOpen();
 }
 
+int CSerialPort::ReadinessHandle() const {
+  return IsOpen() ? line_->ReadinessHandle() : -1;
+}
+
 std::string CSerialPort::Name() const {
   return line_ ? line_->Path() : std::string();
 }

@@ -64,6 +64,8 @@ class CSerialPort {
   void PurgeTx();
   void PurgeRx();
   QueueStatus BytesWaiting();
+  /// The line's readiness descriptor (SerialLine::ReadinessHandle); -1 while closed.
+  int ReadinessHandle() const;
 
   /// How long one Write may wait for a line held back by flow control.
   static constexpr uint32_t kWriteDeadlineMs = 2000;

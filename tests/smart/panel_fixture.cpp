@@ -38,10 +38,10 @@ std::shared_ptr<platform::SerialLine> Borrow(platform::SerialLine& line) {
 
 PanelFixture::PanelFixture() = default;
 
-void PanelFixture::ConnectQuiet(bool auto_baud) {
+void PanelFixture::ConnectQuiet(bool auto_baud, std::shared_ptr<platform::SerialLine> through) {
   ConnectOptions options;
   options.auto_baud = auto_baud;
-  ASSERT_TRUE(app.Connect(options, Borrow(line.host())));
+  ASSERT_TRUE(app.Connect(options, through ? std::move(through) : Borrow(line.host())));
   Advance(100);
   SentBytes();
   Lines();

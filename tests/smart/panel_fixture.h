@@ -38,8 +38,10 @@ class PanelFixture : public ::testing::Test {
   PanelFixture();
 
   /// Connects without auto-baud and lets the 100 ms break pulse end; the opening writes are
-  /// dropped from what the test reads.
-  void ConnectQuiet(bool auto_baud = false);
+  /// dropped from what the test reads. `through` stands in for the cable's host end (a wrapper
+  /// around it).
+  void ConnectQuiet(bool auto_baud = false,
+                    std::shared_ptr<platform::SerialLine> through = nullptr);
   /// The module sends a frame.
   void Module(proto::PacketType type, proto::Opcode opcode, const std::vector<uint8_t>& payload);
   /// Everything the panel wrote since the last call, as frames.
