@@ -36,25 +36,9 @@ constexpr char kScenario[] = R"({
 constexpr proto::BdAddress kHeadset{0x13, 0x71, 0xDA, 0x7D, 0x1A, 0x00};
 constexpr uint8_t kHeadsetChannel = 5;
 
-class AudioCallE2eTest : public ::testing::Test {
+class AudioCallE2eTest : public PanelOnSimTest {
  protected:
-  void SetUp() override {
-    sim_ = std::make_unique<VeldaSim>(
-        VELDA_SIM_BINARY,
-        std::vector<std::string>{"--scenario", folder_.Write("headset.json", kScenario)},
-        SimStdin::kOpen);
-    ASSERT_FALSE(sim_->device().empty()) << sim_->Stop();
-    panel_ = std::make_unique<PanelOnPty>(sim_->device());
-    ASSERT_TRUE(panel_->Connect());
-  }
-  void TearDown() override {
-    const std::string trace = sim_->Stop();
-    if (HasFailure()) std::printf("velda-sim printed:\n%s\n", trace.c_str());
-  }
-
-  ScratchFolder folder_;
-  std::unique_ptr<VeldaSim> sim_;
-  std::unique_ptr<PanelOnPty> panel_;
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartSim("headset.json", kScenario)); }
 };
 
 TEST_F(AudioCallE2eTest, PairsCallsChangesGainsBothWaysAndHangsUp) {

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/com_ports.h"
 #include "smart/module/panel_app.h"
 #include "smart/ui/panel_controller.h"
 #include "tests/cli/velda_sim_process.h"
@@ -49,41 +48,26 @@ std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class DialUpE2eTest : public ::testing::Test {
+class DialUpE2eTest : public PanelOnSimTest {
  protected:
   void SetUp() override {
     // The panel finds its modem by COM number in this ports file only.
     ASSERT_EQ(::setenv("TARVO_PORTS_FILE", folder_.Path("ports.ini").c_str(), 1), 0);
     modem_ = std::make_unique<VeldaSim>(
-        VELDA_SIM_BINARY, std::vector<std::string>{"--modem", "--quiet"}, SimStdin::kOpen);
+        VELDA_SIM_BINARY,
+        std::vector<std::string>{"--modem", "--quiet", "--com", std::to_string(kModemCom)},
+        SimStdin::kOpen);
     ASSERT_FALSE(modem_->device().empty()) << modem_->Stop();
-    // Registered here rather than with --com, which velda-sim does only after printing the path.
-    const platform::SerialStatus registered =
-        platform::RegisterComPort(kModemCom, modem_->device());
-    ASSERT_TRUE(registered) << registered.message;
-
-    const std::string scenario =
-        folder_.Write("dun.json", Scenario(folder_.Path("client-received.bin")));
-    sim_ = std::make_unique<VeldaSim>(
-        VELDA_SIM_BINARY, std::vector<std::string>{"--scenario", scenario}, SimStdin::kOpen);
-    ASSERT_FALSE(sim_->device().empty()) << sim_->Stop();
-    panel_ = std::make_unique<PanelOnPty>(sim_->device());
-    ASSERT_TRUE(panel_->Connect());
+    ASSERT_NO_FATAL_FAILURE(StartSim("dun.json", Scenario(folder_.Path("client-received.bin"))));
   }
   void TearDown() override {
-    const std::string module_trace = sim_ ? sim_->Stop() : "";
     const std::string modem_trace = modem_ ? modem_->Stop() : "";
-    if (HasFailure()) {
-      std::printf("velda-sim printed:\n%s\nthe modem printed:\n%s\n", module_trace.c_str(),
-                  modem_trace.c_str());
-    }
+    if (HasFailure()) std::printf("the modem printed:\n%s\n", modem_trace.c_str());
+    PanelOnSimTest::TearDown();
     ::unsetenv("TARVO_PORTS_FILE");
   }
 
-  ScratchFolder folder_;
   std::unique_ptr<VeldaSim> modem_;
-  std::unique_ptr<VeldaSim> sim_;
-  std::unique_ptr<PanelOnPty> panel_;
 };
 
 TEST_F(DialUpE2eTest, BridgesTheDialAndDataBothWaysUntilTheClientReleases) {

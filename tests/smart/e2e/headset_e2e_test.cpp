@@ -33,25 +33,9 @@ const std::string kPhoneText = "00:0B:CE:05:66:A1";
 constexpr proto::BdAddress kPhone{0xA1, 0x66, 0x05, 0xCE, 0x0B, 0x00};
 constexpr uint8_t kPhoneChannel = 7;
 
-class HeadsetE2eTest : public ::testing::Test {
+class HeadsetE2eTest : public PanelOnSimTest {
  protected:
-  void SetUp() override {
-    sim_ = std::make_unique<VeldaSim>(
-        VELDA_SIM_BINARY,
-        std::vector<std::string>{"--scenario", folder_.Write("phone.json", kScenario)},
-        SimStdin::kOpen);
-    ASSERT_FALSE(sim_->device().empty()) << sim_->Stop();
-    panel_ = std::make_unique<PanelOnPty>(sim_->device());
-    ASSERT_TRUE(panel_->Connect());
-  }
-  void TearDown() override {
-    const std::string trace = sim_->Stop();
-    if (HasFailure()) std::printf("velda-sim printed:\n%s\n", trace.c_str());
-  }
-
-  ScratchFolder folder_;
-  std::unique_ptr<VeldaSim> sim_;
-  std::unique_ptr<PanelOnPty> panel_;
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartSim("phone.json", kScenario)); }
 };
 
 TEST_F(HeadsetE2eTest, StoresThePhoneAnswersItsRingExchangesGainsAndCallsItBack) {

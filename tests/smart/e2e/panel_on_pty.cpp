@@ -136,4 +136,18 @@ std::string ScratchFolder::Write(const std::string& name, const std::string& tex
   return path;
 }
 
+void PanelOnSimTest::StartSim(const std::string& name, const std::string& scenario) {
+  sim_ = std::make_unique<tarvo::testing::VeldaSim>(
+      VELDA_SIM_BINARY, std::vector<std::string>{"--scenario", folder_.Write(name, scenario)},
+      tarvo::testing::SimStdin::kOpen);
+  ASSERT_FALSE(sim_->device().empty()) << sim_->Stop();
+  panel_ = std::make_unique<PanelOnPty>(sim_->device());
+  ASSERT_TRUE(panel_->Connect());
+}
+
+void PanelOnSimTest::TearDown() {
+  const std::string trace = sim_ ? sim_->Stop() : "";
+  if (HasFailure()) std::printf("velda-sim printed:\n%s\n", trace.c_str());
+}
+
 }  // namespace tarvo::smart::testing

@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "cli/module_session.h"
 #include "tests/cli/velda_sim_process.h"
@@ -94,6 +97,20 @@ class ScratchFolder {
 
  private:
   std::filesystem::path path_;
+};
+
+/// A test against velda-sim on a scenario of its own, with the panel connected to it; after a
+/// failure it prints what velda-sim printed.
+class PanelOnSimTest : public ::testing::Test {
+ protected:
+  /// Writes `scenario` as `name` in the scratch folder, starts velda-sim on it (stdin open for
+  /// commands) and connects the panel. Call it under ASSERT_NO_FATAL_FAILURE.
+  void StartSim(const std::string& name, const std::string& scenario);
+  void TearDown() override;
+
+  ScratchFolder folder_;
+  std::unique_ptr<tarvo::testing::VeldaSim> sim_;
+  std::unique_ptr<PanelOnPty> panel_;
 };
 
 }  // namespace tarvo::smart::testing
