@@ -34,6 +34,8 @@
 namespace tarvo::platform {
 namespace {
 
+using testing::ReadAll;
+
 using namespace telnet;
 using testing::RecordingPort;
 using testing::RowName;
@@ -46,19 +48,6 @@ Bytes Pattern(std::size_t size, uint32_t seed) {
   Bytes bytes(size);
   for (auto& b : bytes) b = static_cast<uint8_t>(rng());
   return bytes;
-}
-
-// Reads until `count` bytes came or a read brings nothing (10 s each, so the loop is bounded).
-Bytes ReadAll(SerialLine& line, std::size_t count) {
-  Bytes got(count);
-  std::size_t done = 0;
-  while (done < count) {
-    const TransferResult r = line.Read(got.data() + done, count - done, kTenSeconds);
-    done += r.bytes;
-    if (r.bytes == 0 || !r.status) break;
-  }
-  got.resize(done);
-  return got;
 }
 
 // A client connected to a server with a recording serial side.

@@ -20,20 +20,9 @@
 namespace tarvo::platform {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-constexpr ReadTimeouts kTenSeconds{kNoDeadline, 10'000};
+using testing::ReadAll;
 
-Bytes ReadAll(SerialLine& line, std::size_t count) {
-  Bytes got(count);
-  std::size_t done = 0;
-  while (done < count) {
-    const TransferResult r = line.Read(got.data() + done, count - done, kTenSeconds);
-    done += r.bytes;
-    if (r.bytes == 0 || !r.status) break;
-  }
-  got.resize(done);
-  return got;
-}
+using Bytes = std::vector<uint8_t>;
 
 class Ser2netTest : public ::testing::Test {
  protected:

@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/pty_pair.h"
+#include "platform/serial_line.h"
 
 namespace tarvo::platform::testing {
 
@@ -32,6 +34,20 @@ inline PtyPair MakePtyPair() {
     std::abort();
   }
   return std::move(*pair);
+}
+
+/// Reads until `count` bytes came or a read brings nothing (10 s each, so the loop is bounded).
+inline std::vector<uint8_t> ReadAll(SerialLine& line, std::size_t count) {
+  std::vector<uint8_t> got(count);
+  std::size_t done = 0;
+  while (done < count) {
+    const TransferResult r =
+        line.Read(got.data() + done, count - done, ReadTimeouts{kNoDeadline, 10'000});
+    done += r.bytes;
+    if (r.bytes == 0 || !r.status) break;
+  }
+  got.resize(done);
+  return got;
 }
 
 }  // namespace tarvo::platform::testing
