@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "fuzz/smart/line_pieces.h"
 #include "platform/fakes/fake_clock.h"
 #include "platform/fakes/fake_user_dialogs.h"
 #include "platform/memory_line.h"
@@ -38,16 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   std::size_t at = 7;
   while (at < size) {
-    // A piece of up to 64 bytes; a piece length of 0 stands for a break.
-    const std::size_t piece = data[at++] % 65;
-    if (piece == 0) {
-      line.module().SetBreak(true);
-      line.module().SetBreak(false);
-    } else {
-      const std::size_t take = piece < size - at ? piece : size - at;
-      line.module().Write(data + at, take);
-      at += take;
-    }
+    smart::fuzzing::FeedNextPiece(line.module(), data, size, at);
     clock.Advance(platform::Millis{1});
     if (app.ReceivePosition > 5 + smart::ReceivedPacket::kAreaSize && !app.TransparentMode)
       std::abort();

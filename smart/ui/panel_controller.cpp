@@ -52,7 +52,6 @@ class PanelController::LogAdapter final : public PacketLog {
 
 PanelController::PanelController(PanelApp& app, platform::Clock& clock)
     : app_(app),
-      clock_(clock),
       log_(clock, app.dialogs()),
       log_adapter_(std::make_unique<LogAdapter>(*this)) {
   controls_.services = app.service_enabled;

@@ -177,7 +177,6 @@ class PanelController final : public PanelView {
   std::string PortLabel() const;
 
   PanelApp& app_;
-  platform::Clock& clock_;
   PanelLog log_;
   std::unique_ptr<LogAdapter> log_adapter_;
   PanelControls controls_;
