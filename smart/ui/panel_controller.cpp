@@ -51,9 +51,7 @@ class PanelController::LogAdapter final : public PacketLog {
 };
 
 PanelController::PanelController(PanelApp& app, platform::Clock& clock)
-    : app_(app),
-      log_(clock, app.dialogs()),
-      log_adapter_(std::make_unique<LogAdapter>(*this)) {
+    : app_(app), log_(clock, app.dialogs()), log_adapter_(std::make_unique<LogAdapter>(*this)) {
   controls_.services = app.service_enabled;
   controls_.no_eeprom = !app.has_eeprom;
   // The adapter always sees the packets; the log file itself writes only while it is on.
